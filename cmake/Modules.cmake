@@ -1,0 +1,33 @@
+# Shared settings and the helpers each folder's CMakeLists.txt uses.
+
+add_library(sb_options INTERFACE)
+target_include_directories(sb_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_features(sb_options INTERFACE cxx_std_20)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(sb_options INTERFACE -Wall -Wextra -Wpedantic)
+    if(SB_WERROR)
+        target_compile_options(sb_options INTERFACE -Werror)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(sb_options INTERFACE -Wno-deprecated-experimental-coroutine)
+    endif()
+endif()
+
+# sb_module(NAME [DEPS targets...]): a static library of every .cpp in this folder (recursively).
+function(sb_module name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC sb_options ${ARG_DEPS})
+endfunction()
+
+# sb_test(NAME [DEPS targets...]): a GoogleTest executable of every .cpp in this folder.
+function(sb_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE sb_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE SB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "LP_NUM_THREADS=2;SDL_AUDIODRIVER=dummy")
+endfunction()

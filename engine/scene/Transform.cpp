@@ -1,0 +1,81 @@
+#include "engine/scene/Transform.h"
+#include "engine/scene/GameObject.h"
+
+namespace eng {
+
+Transform* Transform::Parent() const {
+    GameObject* p = owner.Parent();
+    return p ? &p->transform : nullptr;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p = localRotation * Vec3::Scale(local, localScale) + localPosition;
+    if (const Transform* parent = Parent()) return parent->TransformPoint(p);
+    return p;
+}
+
+Vec3 Transform::TransformVector(Vec3 local) const {
+    Vec3 v = localRotation * Vec3::Scale(local, localScale);
+    if (const Transform* parent = Parent()) return parent->TransformVector(v);
+    return v;
+}
+
+Vec3 Transform::TransformDirection(Vec3 local) const { return GetRotation() * local; }
+
+static Vec3 SafeDivide(Vec3 v, Vec3 s) {
+    return {s.x != 0.0f ? v.x / s.x : 0.0f, s.y != 0.0f ? v.y / s.y : 0.0f, s.z != 0.0f ? v.z / s.z : 0.0f};
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = world;
+    if (const Transform* parent = Parent()) p = parent->InverseTransformPoint(world);
+    return SafeDivide(localRotation.Inverse() * (p - localPosition), localScale);
+}
+
+Vec3 Transform::InverseTransformVector(Vec3 world) const {
+    Vec3 v = world;
+    if (const Transform* parent = Parent()) v = parent->InverseTransformVector(world);
+    return SafeDivide(localRotation.Inverse() * v, localScale);
+}
+
+Vec3 Transform::GetPosition() const {
+    if (const Transform* parent = Parent()) return parent->TransformPoint(localPosition);
+    return localPosition;
+}
+
+void Transform::SetPosition(Vec3 world) {
+    if (const Transform* parent = Parent())
+        localPosition = parent->InverseTransformPoint(world);
+    else
+        localPosition = world;
+}
+
+Quaternion Transform::GetRotation() const {
+    if (const Transform* parent = Parent()) return parent->GetRotation() * localRotation;
+    return localRotation;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    if (const Transform* parent = Parent())
+        localRotation = parent->GetRotation().Inverse() * world;
+    else
+        localRotation = world;
+}
+
+Vec3 Transform::LossyScale() const {
+    if (const Transform* parent = Parent()) return Vec3::Scale(parent->LossyScale(), localScale);
+    return localScale;
+}
+
+void Transform::LocalToWorldMatrix(float m[16]) const {
+    Vec3 o = TransformPoint({0, 0, 0});
+    Vec3 ax = TransformVector({1, 0, 0});
+    Vec3 ay = TransformVector({0, 1, 0});
+    Vec3 az = TransformVector({0, 0, 1});
+    m[0] = ax.x; m[1] = ax.y; m[2] = ax.z; m[3] = 0;
+    m[4] = ay.x; m[5] = ay.y; m[6] = ay.z; m[7] = 0;
+    m[8] = az.x; m[9] = az.y; m[10] = az.z; m[11] = 0;
+    m[12] = o.x; m[13] = o.y; m[14] = o.z; m[15] = 1;
+}
+
+} // namespace eng
