@@ -13,10 +13,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
-# sb_module(NAME [DEPS targets...]): a static library of every .cpp in this folder (recursively).
+# sb_module(NAME [DEPS targets...]): a static library of every .cpp in this folder (not its subfolders).
 function(sb_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        # Header-only so far: an empty unit keeps it an ordinary library.
+        set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+        file(WRITE ${sources} "")
+    endif()
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC sb_options ${ARG_DEPS})
 endfunction()
@@ -24,10 +29,19 @@ endfunction()
 # sb_test(NAME [DEPS targets...]): a GoogleTest executable of every .cpp in this folder.
 function(sb_test name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE sb_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name} PRIVATE SB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "LP_NUM_THREADS=2;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# sb_bench(NAME [DEPS targets...]): a benchmark executable of every .cpp in this folder.
+function(sb_bench name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE sb_options ${ARG_DEPS})
+    target_compile_definitions(${name} PRIVATE SB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -17,6 +17,7 @@ class GameObject final : public Object {
 public:
     std::string name;
     Transform transform{*this};
+    int layer = 0; // cameras draw the layers in their culling mask
 
     // Creates an object under parent (or as a scene root) in the current engine.
     static GameObject* Create(std::string name, GameObject* parent = nullptr);

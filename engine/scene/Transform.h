@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Matrix4.h"
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
@@ -37,6 +38,11 @@ public:
 
     // Column-major 4x4 matrix (for renderers).
     void LocalToWorldMatrix(float out[16]) const;
+    Matrix4 LocalToWorld() const {
+        Matrix4 r;
+        LocalToWorldMatrix(r.m);
+        return r;
+    }
 
     Vec3 Up() const { return GetRotation() * Vec3{0.0f, 1.0f, 0.0f}; }
     Vec3 Right() const { return GetRotation() * Vec3{1.0f, 0.0f, 0.0f}; }

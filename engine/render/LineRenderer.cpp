@@ -1,0 +1,71 @@
+#include "engine/render/LineRenderer.h"
+#include <cmath>
+
+namespace eng {
+
+LineRenderer::LineRenderer() = default;
+
+void LineRenderer::SetPositions(std::span<const Vec3> p) {
+    positions.assign(p.begin(), p.end());
+    dirty = true;
+}
+
+const Mesh* LineRenderer::DrawMesh() {
+    if (dirty) Rebuild();
+    return positions.size() >= 2 ? &ribbon : nullptr;
+}
+
+void LineRenderer::Rebuild() {
+    dirty = false;
+    verts.clear();
+    uvs.clear();
+    colors.clear();
+    indices.clear();
+    const size_t n = positions.size();
+    if (n < 2) {
+        ribbon.Clear();
+        return;
+    }
+    // Closing the loop repeats the first point at the end.
+    const size_t count = loop ? n + 1 : n;
+    auto at = [&](size_t i) { return positions[i % n].XY(); };
+    float total = 0.0f;
+    for (size_t i = 1; i < count; ++i) total += Vec2::Distance(at(i), at(i - 1));
+    float run = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) run += Vec2::Distance(at(i), at(i - 1));
+        const float f = total > 0.0f ? run / total : 0.0f;
+        const float half = 0.5f * (startWidth + (endWidth - startWidth) * f);
+        Vec2 dirIn{}, dirOut{};
+        if (i > 0) dirIn = (at(i) - at(i - 1)).Normalized();
+        else if (loop) dirIn = (at(0) - at(n - 1)).Normalized();
+        if (i + 1 < count) dirOut = (at(i + 1) - at(i)).Normalized();
+        else if (loop) dirOut = (at(1) - at(0)).Normalized();
+        if (dirIn.SqrMagnitude() == 0.0f) dirIn = dirOut;
+        if (dirOut.SqrMagnitude() == 0.0f) dirOut = dirIn;
+        Vec2 nIn{-dirIn.y, dirIn.x}, nOut{-dirOut.y, dirOut.x};
+        Vec2 miter = (nIn + nOut).Normalized();
+        if (miter.SqrMagnitude() == 0.0f) miter = nOut;
+        float cosHalf = Vec2::Dot(miter, nOut);
+        float len = cosHalf > 0.25f ? half / cosHalf : half * 4.0f;
+        const Vec2 p = at(i);
+        const float z = positions[i % n].z;
+        verts.push_back(Vec3{p - miter * len, z});
+        verts.push_back(Vec3{p + miter * len, z});
+        uvs.push_back({f, 0.0f});
+        uvs.push_back({f, 1.0f});
+        Color c = Color::Lerp(startColor, endColor, f);
+        colors.push_back(c);
+        colors.push_back(c);
+        if (i > 0) {
+            uint32_t b = static_cast<uint32_t>((i - 1) * 2);
+            indices.insert(indices.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
+        }
+    }
+    ribbon.SetVertices(verts);
+    ribbon.SetUVs(uvs);
+    ribbon.SetColors(colors);
+    ribbon.SetTriangles(indices);
+}
+
+} // namespace eng

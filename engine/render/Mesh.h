@@ -1,0 +1,60 @@
+#pragma once
+#include "engine/core/Color.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace eng {
+
+// Triangle mesh: positions, texture coordinates, optional colours, indices.
+// Setters copy into storage that keeps its capacity, so a mesh rebuilt every
+// frame allocates only while it grows. `Version` tells a backend to re-upload.
+class Mesh {
+public:
+    Mesh();
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // Hint that the mesh changes often (dynamic GPU buffers).
+    void MarkDynamic() { dynamic = true; }
+    bool IsDynamic() const { return dynamic; }
+
+    void Clear();
+    void SetVertices(std::span<const Vec3> v);
+    void SetUVs(std::span<const Vec2> uv);
+    void SetColors(std::span<const Color> c);
+    void SetTriangles(std::span<const uint32_t> indices, bool calculateBounds = true);
+    void RecalculateBounds();
+
+    const std::vector<Vec3>& Vertices() const { return vertices; }
+    const std::vector<Vec2>& UVs() const { return uvs; }
+    const std::vector<Color>& Colors() const { return colors; }
+    const std::vector<uint32_t>& Indices() const { return indices; }
+    size_t VertexCount() const { return vertices.size(); }
+    size_t IndexCount() const { return indices.size(); }
+
+    Vec3 BoundsMin() const { return boundsMin; }
+    Vec3 BoundsMax() const { return boundsMax; }
+
+    uint64_t Uid() const { return uid; }
+    uint64_t Version() const { return version; }
+
+    static size_t LiveCount();
+    static void (*destroyHook)(const Mesh*);
+
+private:
+    std::vector<Vec3> vertices;
+    std::vector<Vec2> uvs;
+    std::vector<Color> colors;
+    std::vector<uint32_t> indices;
+    Vec3 boundsMin{};
+    Vec3 boundsMax{};
+    uint64_t uid;
+    uint64_t version = 1;
+    bool dynamic = false;
+};
+
+} // namespace eng

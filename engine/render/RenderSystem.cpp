@@ -1,0 +1,122 @@
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/NullRenderBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Engine.h"
+#include <algorithm>
+
+namespace eng {
+
+RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<NullRenderBackend>()) {
+    renderers.reserve(256);
+    sorted.reserve(256);
+    cameras.reserve(4);
+    sortedCameras.reserve(4);
+}
+
+RenderSystem::~RenderSystem() { Shutdown(engine); }
+
+void RenderSystem::Shutdown(Engine&) {
+    for (auto& e : pool)
+        if (e.texture && e.texture->IsCreated()) e.texture->Release();
+    pool.clear();
+}
+
+void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> b) {
+    // Targets made by the old backend belong to it; let them go first.
+    for (auto& e : pool)
+        if (e.texture && e.texture->IsCreated()) e.texture->Release();
+    backend = std::move(b);
+}
+
+void RenderSystem::AddRenderer(Renderer* r) { renderers.push_back(r); }
+void RenderSystem::RemoveRenderer(Renderer* r) { std::erase(renderers, r); }
+void RenderSystem::AddCamera(Camera* c) {
+    if (std::find(cameras.begin(), cameras.end(), c) == cameras.end()) cameras.push_back(c);
+}
+void RenderSystem::RemoveCamera(Camera* c) { std::erase(cameras, c); }
+void RenderSystem::AddOverlay(RenderOverlay* o) { overlays.push_back(o); }
+void RenderSystem::RemoveOverlay(RenderOverlay* o) { std::erase(overlays, o); }
+
+Camera* RenderSystem::MainCamera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras)
+        if (c->isMain && c->IsActiveAndEnabled() && (!best || c->depth < best->depth)) best = c;
+    return best;
+}
+
+RenderTexture* RenderSystem::GetTemporary(int w, int h, RenderTextureFormat format) {
+    for (auto& e : pool)
+        if (!e.inUse && e.texture->Width() == w && e.texture->Height() == h && e.texture->Format() == format) {
+            e.inUse = true;
+            return e.texture.get();
+        }
+    pool.push_back({std::make_unique<RenderTexture>(w, h, format), true});
+    return pool.back().texture.get();
+}
+
+void RenderSystem::ReleaseTemporary(RenderTexture* t) {
+    for (auto& e : pool)
+        if (e.texture.get() == t) {
+            e.inUse = false;
+            if (currentTarget == t) SetRenderTarget(nullptr);
+            return;
+        }
+}
+
+size_t RenderSystem::PooledInUse() const {
+    size_t n = 0;
+    for (const auto& e : pool) n += e.inUse ? 1 : 0;
+    return n;
+}
+
+void RenderSystem::SetRenderTarget(RenderTexture* t) {
+    if (t && !t->IsCreated()) t->Create();
+    currentTarget = t;
+    backend->SetRenderTarget(t);
+}
+
+void RenderSystem::Step(FrameStage stage, Engine&) {
+    if (stage == FrameStage::Render) RenderFrame();
+}
+
+void RenderSystem::RenderFrame() {
+    backend->BeginFrame(screenWidth, screenHeight);
+    sortedCameras.assign(cameras.begin(), cameras.end());
+    std::stable_sort(sortedCameras.begin(), sortedCameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (Camera* cam : sortedCameras) {
+        if (!cam->IsActiveAndEnabled()) continue;
+        const float tw = static_cast<float>(cam->targetTexture ? cam->targetTexture->Width() : screenWidth);
+        const float th = static_cast<float>(cam->targetTexture ? cam->targetTexture->Height() : screenHeight);
+        Rect vp{cam->rect.x * tw, cam->rect.y * th, cam->rect.width * tw, cam->rect.height * th};
+        if (cam->targetTexture && !cam->targetTexture->IsCreated()) cam->targetTexture->Create();
+        backend->BeginPass(cam->ViewProjection(), cam->targetTexture, cam->clearFlags == CameraClear::SolidColor,
+                           cam->backgroundColor, vp);
+        sorted.clear();
+        for (Renderer* r : renderers)
+            if (r->IsActiveAndEnabled() && ((cam->cullingMask >> (r->gameObject().layer & 31)) & 1u)) sorted.push_back(r);
+        std::sort(sorted.begin(), sorted.end(), [](const Renderer* a, const Renderer* b) {
+            return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->Serial() < b->Serial();
+        });
+        for (Renderer* r : sorted) {
+            const Mesh* mesh = r->DrawMesh();
+            const Material* mat = r->GetSharedMaterial().get();
+            if (!mesh || !mat || mesh->IndexCount() == 0) continue;
+            DrawItem item;
+            item.mesh = mesh;
+            item.material = mat;
+            item.overrides = r->PropertyBlock().IsEmpty() ? nullptr : &r->PropertyBlock();
+            item.mainTexture = r->MainTexture();
+            item.model = r->DrawMatrix();
+            item.sortingOrder = r->sortingOrder;
+            backend->Draw(item);
+        }
+        backend->EndPass();
+    }
+    for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->DrawOverlay(*backend, screenWidth, screenHeight);
+    backend->EndFrame();
+}
+
+} // namespace eng

@@ -1,0 +1,35 @@
+#include "engine/render/RenderTexture.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Engine.h"
+
+namespace eng {
+
+RenderTexture::RenderTexture(int w, int h, RenderTextureFormat f, bool s) : format(f), stencil(s) {
+    width = w;
+    height = h;
+}
+
+RenderTexture::~RenderTexture() { Release(); }
+
+bool RenderTexture::Create() {
+    if (created) return true;
+    if (!Engine::HasCurrent()) return false;
+    created = Engine::Current().GetSystem<RenderSystem>().Backend().CreateRenderTexture(*this);
+    return created;
+}
+
+void RenderTexture::Release() {
+    if (!created) return;
+    created = false;
+    if (Engine::HasCurrent()) Engine::Current().GetSystem<RenderSystem>().Backend().ReleaseRenderTexture(*this);
+}
+
+RenderTexture* RenderTexture::GetTemporary(int w, int h, RenderTextureFormat f) {
+    return Engine::Current().GetSystem<RenderSystem>().GetTemporary(w, h, f);
+}
+
+void RenderTexture::ReleaseTemporary(RenderTexture* t) {
+    if (t && Engine::HasCurrent()) Engine::Current().GetSystem<RenderSystem>().ReleaseTemporary(t);
+}
+
+} // namespace eng

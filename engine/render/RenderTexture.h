@@ -1,0 +1,34 @@
+#pragma once
+#include "engine/render/Texture.h"
+
+namespace eng {
+
+enum class RenderTextureFormat { Default /* RGBA8 */, R8 };
+
+// A texture that can be drawn into. Storage is made by the backend on Create().
+class RenderTexture : public Texture {
+public:
+    RenderTexture(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default, bool stencil = false);
+    ~RenderTexture() override;
+
+    RenderTextureFormat Format() const { return format; }
+    bool HasStencil() const { return stencil; }
+
+    bool Create();
+    bool IsCreated() const { return created; }
+    void Release();
+
+    // From the engine's pool of temporary targets (reused by size and format).
+    static RenderTexture* GetTemporary(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default);
+    static void ReleaseTemporary(RenderTexture* texture);
+
+    // Bumped by each draw into the texture (null backend records it; tests read it).
+    uint64_t drawCount = 0;
+
+private:
+    RenderTextureFormat format;
+    bool stencil;
+    bool created = false;
+};
+
+} // namespace eng

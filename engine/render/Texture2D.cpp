@@ -1,0 +1,53 @@
+#include "engine/render/Texture2D.h"
+#include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
+#include <algorithm>
+#include <stb/stb_image.h>
+
+namespace eng {
+
+Texture2D::Texture2D(int w, int h) {
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u, 255);
+}
+
+static uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+
+void Texture2D::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
+    pixels[i] = ToByte(c.r);
+    pixels[i + 1] = ToByte(c.g);
+    pixels[i + 2] = ToByte(c.b);
+    pixels[i + 3] = ToByte(c.a);
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+    x = x < 0 ? 0 : (x >= width ? width - 1 : x);
+    y = y < 0 ? 0 : (y >= height ? height - 1 : y);
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
+    return {pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f, pixels[i + 3] / 255.0f};
+}
+
+void Texture2D::Fill(Color c) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) SetPixel(x, y, c);
+}
+
+std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    stbi_set_flip_vertically_on_load(1); // GL rows run bottom-up
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data) {
+        Log::Error("Cannot load image " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture2D>(w, h);
+    std::copy(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4u, tex->pixels.begin());
+    stbi_image_free(data);
+    tex->name = path;
+    return tex;
+}
+
+} // namespace eng

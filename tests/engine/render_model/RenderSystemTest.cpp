@@ -1,0 +1,124 @@
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/NullRenderBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Engine.h"
+#include <gtest/gtest.h>
+
+using namespace eng;
+
+namespace {
+
+class RenderModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto b = std::make_unique<NullRenderBackend>();
+        backend = b.get();
+        backend->recording = true;
+        system().SetBackend(std::move(b));
+        system().SetScreenSize(720, 1280);
+    }
+    RenderSystem& system() { return engine.GetSystem<RenderSystem>(); }
+    SpriteRenderer* AddSprite(const char* name, int order) {
+        auto* r = GameObject::Create(name)->AddComponent<SpriteRenderer>();
+        r->SetSprite(Sprite::FromTexture(std::make_shared<Texture2D>(4, 4)));
+        r->sortingOrder = order;
+        return r;
+    }
+    std::vector<int> DrawnOrders() const {
+        std::vector<int> out;
+        for (const auto& c : backend->commands)
+            if (c.kind == RenderCommandKind::Draw) out.push_back(c.sortingOrder);
+        return out;
+    }
+    Engine engine;
+    NullRenderBackend* backend = nullptr;
+};
+
+TEST_F(RenderModelTest, DrawsBySortingOrderThenCreationAndSkipsInactive) {
+    GameObject::Create("cam")->AddComponent<Camera>();
+    AddSprite("a", 5);
+    AddSprite("b", -1);
+    SpriteRenderer* hidden = AddSprite("c", 0);
+    AddSprite("d", 5);
+    hidden->gameObject().SetActive(false);
+    engine.Frame(1.0f / 60);
+    EXPECT_EQ(DrawnOrders(), (std::vector<int>{-1, 5, 5}));
+}
+
+TEST_F(RenderModelTest, OwnMaterialCopyLeavesSharedUntouched) {
+    SpriteRenderer* a = AddSprite("a", 0);
+    SpriteRenderer* b = AddSprite("b", 0);
+    const int color = Shader::PropertyToID("_Color");
+    auto shared = std::make_shared<Material>("Sprite");
+    a->SetSharedMaterial(shared);
+    b->SetSharedMaterial(shared);
+    a->GetMaterial()->SetColor(color, Color{1, 0, 0, 1});
+    EXPECT_FALSE(shared->HasProperty(color));
+    EXPECT_EQ(b->GetSharedMaterial(), shared);
+    EXPECT_NE(a->GetSharedMaterial(), shared);
+    EXPECT_EQ(a->GetMaterial(), a->GetSharedMaterial().get()); // the copy is made once
+}
+
+TEST_F(RenderModelTest, CameraConversionsRoundTrip) {
+    Camera* cam = GameObject::Create("cam")->AddComponent<Camera>();
+    cam->orthographicSize = 64;
+    cam->transform().localPosition = {10, 20, -10};
+    Vec3 s = cam->WorldToScreenPoint({10, 20, 0});
+    EXPECT_NEAR(s.x, 360.0f, 1e-3f);
+    EXPECT_NEAR(s.y, 640.0f, 1e-3f);
+    Vec3 top = cam->ScreenToWorldPoint({360, 1280, 0});
+    EXPECT_NEAR(top.y, 20.0f + 64.0f, 1e-3f);
+    Vec3 right = cam->ScreenToWorldPoint({720, 640, 0});
+    EXPECT_NEAR(right.x, 10.0f + 64.0f * 720.0f / 1280.0f, 1e-3f);
+}
+
+TEST_F(RenderModelTest, TemporaryTexturesAreReusedBySize) {
+    RenderTexture* a = RenderTexture::GetTemporary(64, 128);
+    RenderTexture* b = RenderTexture::GetTemporary(64, 128);
+    EXPECT_NE(a, b);
+    RenderTexture::ReleaseTemporary(a);
+    EXPECT_EQ(RenderTexture::GetTemporary(64, 128), a);
+    EXPECT_NE(RenderTexture::GetTemporary(128, 128), a);
+    EXPECT_FALSE(b->IsCreated());
+    EXPECT_TRUE(b->Create());
+    EXPECT_EQ(backend->liveTargets, 1);
+}
+
+TEST_F(RenderModelTest, ImmediateDrawGoesToCurrentTarget) {
+    RenderTexture* t = RenderTexture::GetTemporary(64, 64);
+    Mesh mesh;
+    const Vec3 v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const uint32_t idx[3] = {0, 1, 2};
+    mesh.SetVertices(v);
+    mesh.SetTriangles(idx);
+    Material m("PaintStroke");
+    RenderTexture* previous = Graphics::GetRenderTarget();
+    Graphics::SetRenderTarget(t);
+    Graphics::SetPass(m, 0);
+    Graphics::DrawMeshNow(mesh);
+    Graphics::SetRenderTarget(previous);
+    EXPECT_TRUE(t->IsCreated());
+    EXPECT_EQ(t->drawCount, 1u);
+    EXPECT_EQ(Graphics::GetRenderTarget(), nullptr);
+}
+
+TEST_F(RenderModelTest, LineRibbonStretchesUByLength) {
+    auto* line = GameObject::Create("line")->AddComponent<LineRenderer>();
+    const Vec3 p[3] = {{0, 0, 0}, {30, 0, 0}, {30, 10, 0}};
+    line->SetPositions(p);
+    line->SetWidth(2, 2);
+    const Mesh* m = line->DrawMesh();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->VertexCount(), 6u);
+    EXPECT_FLOAT_EQ(m->UVs()[2].x, 0.75f);
+    EXPECT_FLOAT_EQ(m->UVs()[5].x, 1.0f);
+    EXPECT_NEAR(m->Vertices()[0].y, -1.0f, 1e-5f); // right side of the first segment
+    EXPECT_EQ(m->IndexCount(), 12u);
+}
+
+} // namespace
