@@ -1,0 +1,7 @@
+#pragma once
+
+namespace eng {
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+} // namespace eng

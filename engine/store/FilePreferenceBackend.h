@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/store/PreferenceBackend.h"
+#include <string>
+
+namespace eng {
+
+// Keeps the store in one file. A write goes to "<path>.tmp" in the same folder,
+// is synced, renamed over the file and the folder synced, so a crash at any
+// moment leaves the previous or the new file whole. A leftover temp file is
+// never read: it is removed when the backend opens.
+class FilePreferenceBackend final : public PreferenceBackend {
+public:
+    explicit FilePreferenceBackend(std::string path);
+
+    ReadStatus Read(std::string& text) override;
+    bool Write(const std::string& text) override;
+    // Renames the file to "<path>.corrupt-<UTC yyyyMMdd-HHmmss>[-n]".
+    std::optional<std::string> KeepAside() override;
+    std::string Describe() const override { return path; }
+
+    const std::string& Path() const { return path; }
+    std::string TempPath() const { return path + ".tmp"; }
+
+private:
+    std::string path;
+};
+
+} // namespace eng

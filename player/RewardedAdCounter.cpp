@@ -1,0 +1,17 @@
+#include "player/RewardedAdCounter.h"
+#include "player/RecordJson.h"
+#include <nlohmann/json.hpp>
+
+nlohmann::ordered_json RewardedAdCounter::ToJson() const {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["id"] = id;
+    j["count"] = count;
+    return j;
+}
+
+RewardedAdCounter RewardedAdCounter::FromJson(const nlohmann::ordered_json& j) {
+    RewardedAdCounter c;
+    RecordJson::Read(j, "id", c.id);
+    RecordJson::Read(j, "count", c.count);
+    return c;
+}
