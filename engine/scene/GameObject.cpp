@@ -107,9 +107,12 @@ void GameObject::PropagateActivation(bool nowActive) {
                 c->enableState = true;
                 c->OnEnable();
             }
-        } else if (c->enableState) {
-            c->enableState = false;
-            c->OnDisable();
+        } else {
+            if (c->enableState) {
+                c->enableState = false;
+                c->OnDisable();
+            }
+            // A disabled component's routines end with its object too.
             engine.routines.StopAll(c);
         }
         if (!Object::Resolve(mySlot, myGen)) return;
