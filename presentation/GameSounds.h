@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+
+namespace eng {
+class AudioClip;
+}
+
+// The game's sounds, synthesised in code when the scene is built: the same
+// samples on every run and platform, 48 kHz. The loops (music, lineDraw,
+// colorRub) are seamless, so sources play them with loop set.
+class GameSounds {
+public:
+    static constexpr int kSampleRate = 48000;
+
+    std::shared_ptr<eng::AudioClip> music;       // gentle chord arpeggio, stereo, 4 bars
+    std::shared_ptr<eng::AudioClip> pop;         // an outline is complete
+    std::shared_ptr<eng::AudioClip> lineDraw;    // pencil scratching while it traces
+    std::shared_ptr<eng::AudioClip> colorRub;    // soft rubbing while an area is coloured
+    std::shared_ptr<eng::AudioClip> win;         // bright rising arpeggio, stereo
+    std::shared_ptr<eng::AudioClip> buttonClick; // short soft tick
+
+    static GameSounds Create();
+
+    static std::shared_ptr<eng::AudioClip> MakeMusic();
+    static std::shared_ptr<eng::AudioClip> MakePop();
+    static std::shared_ptr<eng::AudioClip> MakeLineDraw();
+    static std::shared_ptr<eng::AudioClip> MakeColorRub();
+    static std::shared_ptr<eng::AudioClip> MakeWin();
+    static std::shared_ptr<eng::AudioClip> MakeButtonClick();
+};
