@@ -1,0 +1,40 @@
+#pragma once
+#include "sdk/AnalyticsService.h"
+#include "sdk/JsonLineWriter.h"
+#include <string>
+
+namespace sdk {
+
+// Offline analytics: every event, user property and user identifier goes as
+// one JSON line (time, kind, name, parameters) to analytics.jsonl in the given folder.
+class LocalAnalytics final : public AnalyticsService {
+public:
+    static constexpr const char* kFileName = "analytics.jsonl";
+
+    struct Options {
+        std::string folder;
+        DependencyStatus dependencyStatus = DependencyStatus::Available;
+        double dependencyDelay = 0.1; // real seconds before the check answers
+    };
+
+    explicit LocalAnalytics(Options options);
+
+    void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
+    void SetUserId(std::string_view id) override;
+    void LogEvent(std::string_view name, std::span<const AnalyticsParameter> parameters) override;
+    void LogEvent(std::string_view name) override;
+    void SetUserProperty(std::string_view name, std::optional<std::string_view> value) override;
+
+    const std::string& FilePath() const { return writer.Path(); }
+
+    // Names the service would refuse: 1 to 40 letters, digits or underscores, starting with a letter.
+    static bool IsValidName(std::string_view name);
+
+private:
+    void Write(std::string_view kind, std::string_view name, nlohmann::ordered_json parameters);
+
+    Options options;
+    JsonLineWriter writer;
+};
+
+} // namespace sdk

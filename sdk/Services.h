@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/app/NetworkReachability.h"
+#include "sdk/AdMediation.h"
+#include "sdk/AnalyticsService.h"
+#include "sdk/AttributionService.h"
+#include "sdk/DeploymentSettings.h"
+#include "sdk/RemoteConfigService.h"
+#include <memory>
+#include <string>
+
+namespace sdk {
+
+// The one place game code reaches the outside services. Until a start call the
+// null services answer; StartLocal installs the offline stand-ins. Main thread only.
+class Services {
+public:
+    static AnalyticsService& Analytics();
+    static RemoteConfigService& RemoteConfig();
+    static AdMediation& Ads();
+    static AttributionService& Attribution();
+    static const DeploymentSettings& Deployment();
+
+    // The platform's answer unless the settings (or a test) override it.
+    static eng::NetworkReachability InternetReachability();
+    static bool IsOnline() { return InternetReachability() != eng::NetworkReachability::NotReachable; }
+    static void SetReachabilitySource(ReachabilitySource source);
+
+    // Installs the local stand-ins; their record files go to userDataFolder.
+    static void StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder);
+    static void StartLocal(const std::string& deploymentPath, const std::string& userDataFolder);
+    // Null services and default settings again.
+    static void Reset();
+
+    // Replace one service (a platform's real one, a test's own).
+    static void Install(std::unique_ptr<AnalyticsService> service);
+    static void Install(std::unique_ptr<RemoteConfigService> service);
+    static void Install(std::unique_ptr<AdMediation> service);
+    static void Install(std::unique_ptr<AttributionService> service);
+};
+
+} // namespace sdk
