@@ -84,8 +84,11 @@ void RenderSystem::Step(FrameStage stage, Engine&) {
 void RenderSystem::RenderFrame() {
     backend->BeginFrame(screenWidth, screenHeight);
     sortedCameras.assign(cameras.begin(), cameras.end());
-    std::stable_sort(sortedCameras.begin(), sortedCameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable like std::stable_sort, without its temporary buffer
+    // (one heap allocation every frame).
+    for (size_t i = 1; i < sortedCameras.size(); ++i)
+        for (size_t j = i; j > 0 && sortedCameras[j]->depth < sortedCameras[j - 1]->depth; --j)
+            std::swap(sortedCameras[j], sortedCameras[j - 1]);
     for (Camera* cam : sortedCameras) {
         if (!cam->IsActiveAndEnabled()) continue;
         const float tw = static_cast<float>(cam->targetTexture ? cam->targetTexture->Width() : screenWidth);

@@ -1,0 +1,158 @@
+#include "engine/spline/Spline.h"
+
+namespace eng {
+
+namespace {
+
+bool IsZero(Vec3 v) { return v.SqrMagnitude() == 0.0f; }
+
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = ab.SqrMagnitude();
+    float t = len2 > 0.0f ? Vec3::Dot(p - a, ab) / len2 : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return (p - (a + ab * t)).Magnitude();
+}
+
+bool SamePosition(const SplinePoint& a, const SplinePoint& b) { return (a.position - b.position).SqrMagnitude() <= 1e-12f; }
+
+} // namespace
+
+SplinePoint Spline::Constrain(SplinePoint p) {
+    switch (p.kind) {
+    case SplinePointKind::Smooth:
+        if (!IsZero(p.outTangent)) p.inTangent = -p.outTangent;
+        else p.outTangent = -p.inTangent;
+        break;
+    case SplinePointKind::SmoothFree:
+        if (!IsZero(p.outTangent) && !IsZero(p.inTangent)) {
+            // Already aligned points are left bit for bit, so reads and writes round-trip.
+            const float lengths = p.outTangent.Magnitude() * p.inTangent.Magnitude();
+            const bool aligned = Vec3::Dot(p.inTangent, p.outTangent) < 0.0f &&
+                                 Vec3::Cross(p.inTangent, p.outTangent).Magnitude() <= 1e-6f * lengths;
+            if (!aligned) p.inTangent = -p.outTangent.Normalized() * p.inTangent.Magnitude();
+        }
+        break;
+    case SplinePointKind::Corner:
+        break;
+    }
+    return p;
+}
+
+Vec3 Spline::Bezier(Vec3 b0, Vec3 b1, Vec3 b2, Vec3 b3, float t) {
+    const float u = 1.0f - t;
+    return b0 * (u * u * u) + b1 * (3.0f * u * u * t) + b2 * (3.0f * u * t * t) + b3 * (t * t * t);
+}
+
+void Spline::SetPoints(std::span<const SplinePoint> localPoints, bool closedSpline) {
+    points.clear();
+    points.reserve(localPoints.size() + 1);
+    for (const SplinePoint& p : localPoints) points.push_back(Constrain(p));
+    closed = false;
+    SetClosed(closedSpline);
+}
+
+void Spline::SetClosed(bool value) {
+    if (value == closed) return;
+    closed = value;
+    if (points.empty()) return;
+    if (closed) {
+        if (points.size() >= 2 && SamePosition(points.back(), points.front())) points.back() = points.front();
+        else points.push_back(points.front());
+    } else if (points.size() >= 2) {
+        points.pop_back();
+    }
+}
+
+void Spline::GetWorldPoints(std::vector<SplinePoint>& out) const {
+    out.clear();
+    out.reserve(points.size());
+    const Transform& t = transform();
+    for (SplinePoint p : points) {
+        p.position = t.TransformPoint(p.position);
+        p.inTangent = t.TransformVector(p.inTangent);
+        p.outTangent = t.TransformVector(p.outTangent);
+        out.push_back(p);
+    }
+}
+
+std::vector<SplinePoint> Spline::GetWorldPoints() const {
+    std::vector<SplinePoint> out;
+    GetWorldPoints(out);
+    return out;
+}
+
+void Spline::SetWorldPoints(std::span<const SplinePoint> worldPoints) {
+    const Transform& t = transform();
+    std::vector<SplinePoint> local;
+    local.reserve(worldPoints.size());
+    for (SplinePoint p : worldPoints) {
+        p.position = t.InverseTransformPoint(p.position);
+        p.inTangent = t.InverseTransformVector(p.inTangent);
+        p.outTangent = t.InverseTransformVector(p.outTangent);
+        local.push_back(p);
+    }
+    SetPoints(local, closed);
+}
+
+Vec3 Spline::EvaluateLocal(int segment, float t) const {
+    if (points.empty()) return {};
+    if (segment < 0 || segment >= SegmentCount()) return segment < 0 ? points.front().position : points.back().position;
+    const SplinePoint& a = points[static_cast<size_t>(segment)];
+    const SplinePoint& b = points[static_cast<size_t>(segment) + 1];
+    return Bezier(a.position, a.position + a.outTangent, b.position + b.inTangent, b.position, t);
+}
+
+void Spline::RebuildSamples() {
+    samples.clear();
+    if (points.empty()) return;
+    const int steps = samplesPerSegment > 0 ? samplesPerSegment : 1;
+    samples.reserve(static_cast<size_t>(SegmentCount()) * static_cast<size_t>(steps) + 1);
+    const Transform& tr = transform();
+    // The Bézier form survives an affine map, so the control polygon is mapped
+    // once per segment; t = 0 copies the mapped point itself so that a sample
+    // equals the world control point bit for bit.
+    Vec3 start = tr.TransformPoint(points[0].position);
+    for (int s = 0; s < SegmentCount(); ++s) {
+        const SplinePoint& a = points[static_cast<size_t>(s)];
+        const SplinePoint& b = points[static_cast<size_t>(s) + 1];
+        const Vec3 b0 = start;
+        const Vec3 b3 = tr.TransformPoint(b.position);
+        const Vec3 b1 = b0 + tr.TransformVector(a.outTangent);
+        const Vec3 b2 = b3 + tr.TransformVector(b.inTangent);
+        samples.push_back(b0);
+        for (int k = 1; k < steps; ++k)
+            samples.push_back(Bezier(b0, b1, b2, b3, static_cast<float>(k) / static_cast<float>(steps)));
+        start = b3;
+    }
+    samples.push_back(start);
+}
+
+float Spline::MaxChordError(int steps, int probes) const {
+    if (steps < 1) steps = 1;
+    if (probes < 1) probes = 1;
+    const Transform& tr = transform();
+    float worst = 0.0f;
+    for (int s = 0; s < SegmentCount(); ++s) {
+        const SplinePoint& a = points[static_cast<size_t>(s)];
+        const SplinePoint& b = points[static_cast<size_t>(s) + 1];
+        const Vec3 b0 = tr.TransformPoint(a.position);
+        const Vec3 b3 = tr.TransformPoint(b.position);
+        const Vec3 b1 = b0 + tr.TransformVector(a.outTangent);
+        const Vec3 b2 = b3 + tr.TransformVector(b.inTangent);
+        for (int k = 0; k < steps; ++k) {
+            const float t0 = static_cast<float>(k) / static_cast<float>(steps);
+            const float t1 = static_cast<float>(k + 1) / static_cast<float>(steps);
+            const Vec3 c0 = Bezier(b0, b1, b2, b3, t0);
+            const Vec3 c1 = Bezier(b0, b1, b2, b3, t1);
+            for (int j = 1; j < probes; ++j) {
+                const float t = t0 + (t1 - t0) * static_cast<float>(j) / static_cast<float>(probes);
+                const float d = DistanceToSegment(Bezier(b0, b1, b2, b3, t), c0, c1);
+                if (d > worst) worst = d;
+            }
+        }
+    }
+    return worst;
+}
+
+} // namespace eng

@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/core/Vec2.h"
+#include <span>
+
+// Walks a point along a polyline by arc length; never loops. Once it runs past
+// the last point it stays there, completed, until SetAsStartPoint.
+class MoveAlongPath {
+public:
+    // The owner's polyline (not copied; it must outlive the walk), at least two points.
+    std::span<const eng::Vec2> points;
+    eng::Vec2 currentPosition{};
+    bool isCompleted = false;
+
+    // Back on the first point of the first segment, not completed.
+    void SetAsStartPoint();
+    // Advances by distance (not negative) across as many segments as needed.
+    // A distance that exactly uses up a segment stops on its end point; the
+    // overshoot past the last point is dropped.
+    void Step(float distance);
+
+private:
+    static eng::Vec2 Direction(eng::Vec2 from, eng::Vec2 to, float length);
+
+    eng::Vec2 startPoint{};
+    eng::Vec2 endPoint{};
+    eng::Vec2 currentDirection{};
+    float remainingLength = 0.0f;
+    float currentLength = 0.0f;
+    int lastIndex = 0;
+    int currentIndex = 0;
+    int nextIndex = 0;
+};

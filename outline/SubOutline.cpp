@@ -1,0 +1,115 @@
+#include "outline/SubOutline.h"
+#include "engine/core/Log.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "outline/DotLineGenerator.h"
+#include <algorithm>
+#include <cmath>
+
+using eng::Vec2;
+using eng::Vec3;
+
+void SubOutline::Initialize() {
+    const size_t n = points.size();
+    std::vector<Vec3> positions;
+    positions.reserve(n);
+    Vec2 lo{3.4028235e38f, 3.4028235e38f};
+    Vec2 hi{-3.4028235e38f, -3.4028235e38f};
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 p = points[i];
+        positions.push_back(Vec3{p, 0.0f});
+        if (i > 0) totalLength += (p - points[i - 1]).Magnitude();
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    center = {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f};
+    size = hi - lo;
+
+    lineRenderer.Reset(gameObject().GetComponent<eng::LineRenderer>());
+    if (eng::LineRenderer* line = lineRenderer.Get()) {
+        line->SetLoop(false);
+        line->SetWidth(radius, radius);
+        line->SetPositions(positions);
+        if (line->GetMaterial()) material = line->GetSharedMaterial();
+    } else {
+        eng::Log::Warning("SubOutline: no line renderer on " + gameObject().name);
+    }
+    if (!material) material = std::make_shared<eng::Material>("OutlineReveal", "SubOutline (no line)");
+    material->SetFloat(shaderId_DrawUVDistance, 0.0f);
+
+    DotLineGenerator* guide =
+        gameObject().ChildCount() > 0 ? gameObject().GetChild(0)->GetComponent<DotLineGenerator>() : nullptr;
+    if (guide && guide->padding > 0.0f && n >= 2) {
+        const int count = static_cast<int>(std::floor(totalLength / guide->padding)) + 1;
+        guide->Generate(points, count, totalLength / static_cast<float>(count));
+    } else if (!guide) {
+        eng::Log::Warning("SubOutline: no dotted guide under " + gameObject().name);
+    }
+
+    if (n > 0) {
+        PlaceDot(startDot, points[0]);
+        PlaceDot(endDot, points[n - 1]);
+    }
+    moveAlongPath.points = points;
+    moveAlongPath.SetAsStartPoint();
+}
+
+void SubOutline::Draw(float distance) {
+    drawLength += distance;
+    if (material) material->SetFloat(shaderId_DrawUVDistance, drawLength / totalLength);
+    moveAlongPath.Step(distance);
+    if (moveAlongPath.isCompleted) {
+        if (isStartDotVisible) {
+            // On a closed stroke the head dot now covers the closing point.
+            if (loop) SetDotActive(startDot, false);
+            isStartDotVisible = false;
+        }
+    } else if (!isStartDotVisible) {
+        ShowDots();
+        isStartDotVisible = true;
+    }
+    PlaceDot(endDot, moveAlongPath.currentPosition);
+}
+
+void SubOutline::ForceCompleted() {
+    Draw(totalLength - drawLength + 0.01f);
+    ShowDots();
+}
+
+void SubOutline::ResetState() {
+    drawLength = 0.0f;
+    if (material) material->SetFloat(shaderId_DrawUVDistance, 0.0f);
+    SetDotActive(startDot, false);
+    SetDotActive(endDot, false);
+    isStartDotVisible = false;
+    moveAlongPath.SetAsStartPoint();
+}
+
+void SubOutline::SetDotsVisible(bool flag) {
+    if (gameObject().ChildCount() > 0) gameObject().GetChild(0)->SetActive(flag);
+}
+
+void SubOutline::SetColor(eng::Color color) {
+    if (material) material->SetColor(shaderId_Color, color);
+    if (eng::SpriteRenderer* s = startDot.Get()) s->SetColor(color);
+    if (eng::SpriteRenderer* e = endDot.Get()) e->SetColor(color);
+}
+
+void SubOutline::SetLineMaterial(const std::shared_ptr<eng::Material>& shared) {
+    if (eng::LineRenderer* line = lineRenderer.Get()) line->SetSharedMaterial(shared);
+    if (eng::SpriteRenderer* s = startDot.Get()) s->SetSharedMaterial(shared);
+    if (eng::SpriteRenderer* e = endDot.Get()) e->SetSharedMaterial(shared);
+}
+
+void SubOutline::ShowDots() {
+    SetDotActive(startDot, true);
+    SetDotActive(endDot, true);
+}
+
+void SubOutline::SetDotActive(const eng::Ref<eng::SpriteRenderer>& dot, bool active) {
+    if (eng::SpriteRenderer* d = dot.Get()) d->gameObject().SetActive(active);
+}
+
+void SubOutline::PlaceDot(const eng::Ref<eng::SpriteRenderer>& dot, Vec2 position) {
+    if (eng::SpriteRenderer* d = dot.Get()) d->transform().SetPosition(Vec3{position, 0.0f});
+}

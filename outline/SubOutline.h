@@ -1,0 +1,67 @@
+#pragma once
+#include "engine/core/Color.h"
+#include "engine/core/Vec2.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "outline/MoveAlongPath.h"
+#include <memory>
+#include <vector>
+
+namespace eng {
+class LineRenderer;
+class SpriteRenderer;
+} // namespace eng
+
+// One continuous stroke of an outline. The whole line is built once; the
+// material value "_DrawUVDistance" reveals it up to the drawn length while a
+// walker carries the head dot along the same path. The object carries a
+// LineRenderer, its first child the dotted guide (DotLineGenerator), and two
+// sprite renderers serve as start and head dots.
+class SubOutline : public eng::Component {
+public:
+    static inline const int shaderId_DrawUVDistance = eng::Shader::PropertyToID("_DrawUVDistance");
+    static inline const int shaderId_Color = eng::Shader::PropertyToID("_Color");
+
+    // --- editor ---
+    float radius = 2.0f; // the line's width
+    eng::Ref<eng::SpriteRenderer> startDot;
+    eng::Ref<eng::SpriteRenderer> endDot;
+
+    // --- set by the owner before Initialize ---
+    std::vector<eng::Vec2> points; // world coordinates, at least two; the walker reads this array
+    bool loop = false;             // the last point lies on the first
+
+    // --- state ---
+    float totalLength = 0.0f;
+    float drawLength = 0.0f; // may pass totalLength
+    std::shared_ptr<eng::Material> material; // the line renderer's own copy, kept even after SetLineMaterial
+    MoveAlongPath moveAlongPath;
+    bool isStartDotVisible = false;
+    eng::Vec2 center{};
+    eng::Vec2 size{};
+
+    // Builds the line, the guide and the walker from points; once per stroke.
+    void Initialize();
+    // Adds distance to the drawn length and moves the head. Allocates nothing.
+    void Draw(float distance);
+    bool IsCompleted() const { return moveAlongPath.isCompleted; }
+    eng::Vec2 GetCurrentDrawPosition() const { return moveAlongPath.currentPosition; }
+    // Draws the rest at once (0.01 past the end) and shows both dots.
+    void ForceCompleted();
+    // Back to undrawn; the guide's visibility is left alone.
+    void ResetState();
+    void SetDotsVisible(bool flag);
+    void SetColor(eng::Color color);
+    // The line and both dots take this shared material; later progress and
+    // colour writes still go to the own copy, which no longer shows.
+    void SetLineMaterial(const std::shared_ptr<eng::Material>& shared);
+
+private:
+    void ShowDots();
+    void SetDotActive(const eng::Ref<eng::SpriteRenderer>& dot, bool active);
+    void PlaceDot(const eng::Ref<eng::SpriteRenderer>& dot, eng::Vec2 position);
+
+    eng::Ref<eng::LineRenderer> lineRenderer;
+};

@@ -1,0 +1,96 @@
+#include "outline/MoveAlongPath.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+using eng::Vec2;
+
+namespace {
+
+struct Move {
+    float distance;
+    Vec2 position;
+    bool completed;
+};
+
+struct WalkCase {
+    const char* name;
+    std::vector<Vec2> points;
+    std::vector<Move> moves;
+};
+
+TEST(MoveAlongPath, StepsAlongThePolylineByArcLength) {
+    const std::vector<Vec2> corner = {{0, 0}, {10, 0}, {10, 10}};
+    const WalkCase cases[] = {
+        {"steps across a corner, exact ends stay on their segment",
+         corner,
+         {{4, {4, 0}, false}, {6, {10, 0}, false}, {5, {10, 5}, false}, {5, {10, 10}, false}, {0.001f, {10, 10}, true}}},
+        {"one step crosses a segment", corner, {{15, {10, 5}, false}}},
+        {"one step past the end completes", corner, {{25, {10, 10}, true}}},
+        {"exactly the whole length does not complete",
+         corner,
+         {{20, {10, 10}, false}, {0, {10, 10}, false}, {1e-4f, {10, 10}, true}}},
+        {"zero steps never move or complete", corner, {{0, {0, 0}, false}, {0, {0, 0}, false}, {3, {3, 0}, false}, {0, {3, 0}, false}}},
+        {"a repeated point is crossed by any leftover",
+         {{0, 0}, {0, 0}, {5, 0}},
+         {{0, {0, 0}, false}, {3, {3, 0}, false}, {2, {5, 0}, false}, {1, {5, 0}, true}}},
+        {"several empty segments in a row", {{1, 1}, {1, 1}, {1, 1}, {1, 4}}, {{2, {1, 3}, false}}},
+        {"steps after completion change nothing", corner, {{30, {10, 10}, true}, {5, {10, 10}, true}}},
+        {"the overshoot is dropped, not carried", {{0, 0}, {2, 0}}, {{7, {2, 0}, true}}},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveAlongPath walker;
+        walker.points = c.points;
+        walker.SetAsStartPoint();
+        EXPECT_EQ(walker.currentPosition, c.points[0]);
+        EXPECT_FALSE(walker.isCompleted);
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            SCOPED_TRACE(i);
+            walker.Step(c.moves[i].distance);
+            EXPECT_NEAR(walker.currentPosition.x, c.moves[i].position.x, 1e-5f);
+            EXPECT_NEAR(walker.currentPosition.y, c.moves[i].position.y, 1e-5f);
+            EXPECT_EQ(walker.isCompleted, c.moves[i].completed);
+        }
+    }
+}
+
+TEST(MoveAlongPath, StartPointResetsACompletedWalk) {
+    const std::vector<Vec2> pts = {{0, 0}, {10, 0}, {10, 10}};
+    MoveAlongPath walker;
+    walker.points = pts;
+    walker.SetAsStartPoint();
+    walker.Step(100);
+    ASSERT_TRUE(walker.isCompleted);
+    walker.SetAsStartPoint();
+    EXPECT_FALSE(walker.isCompleted);
+    EXPECT_EQ(walker.currentPosition, Vec2(0, 0));
+    walker.Step(12);
+    EXPECT_NEAR(walker.currentPosition.y, 2.0f, 1e-5f);
+}
+
+TEST(MoveAlongPath, ManySmallStepsMatchOneLongStep) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i <= 40; ++i) pts.push_back({static_cast<float>(i), (i % 2) ? 1.0f : 0.0f});
+    MoveAlongPath small, big;
+    small.points = pts;
+    big.points = pts;
+    small.SetAsStartPoint();
+    big.SetAsStartPoint();
+    for (int i = 0; i < 500; ++i) small.Step(0.05f);
+    big.Step(25.0f);
+    EXPECT_NEAR(small.currentPosition.x, big.currentPosition.x, 1e-3f);
+    EXPECT_NEAR(small.currentPosition.y, big.currentPosition.y, 1e-3f);
+}
+
+TEST(MoveAlongPath, TooShortPolylineIsAlreadyComplete) {
+    const std::vector<Vec2> one = {{4, 2}};
+    MoveAlongPath walker;
+    walker.points = one;
+    walker.SetAsStartPoint();
+    EXPECT_TRUE(walker.isCompleted);
+    EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
+    walker.Step(1);
+    EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "outline/DotLineGenerator.h"
+#include "StrokeFixture.h"
+#include <string>
+
+using eng::Vec2;
+using eng::Vec3;
+
+namespace {
+
+const std::vector<Vec2> kElbow = {{0, 0}, {30, 0}, {30, 40}};
+const std::vector<Vec2> kSquareLoop = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+
+using SubOutlineTest = StrokeFixture;
+
+TEST_F(SubOutlineTest, InitializeBuildsLineGuideAndMeasures) {
+    SubOutline& s = MakeStroke(kElbow);
+    EXPECT_FLOAT_EQ(s.totalLength, 70.0f);
+    EXPECT_EQ(s.center, Vec2(15, 20));
+    EXPECT_EQ(s.size, Vec2(30, 40));
+
+    auto* line = s.gameObject().GetComponent<eng::LineRenderer>();
+    EXPECT_EQ(line->Positions(), (std::vector<Vec3>{{0, 0, 0}, {30, 0, 0}, {30, 40, 0}}));
+    EXPECT_FALSE(line->Loop());
+    EXPECT_EQ(line->StartWidth(), s.radius);
+    EXPECT_EQ(line->EndWidth(), s.radius);
+    // The stroke writes its own copy; the template's material stays untouched.
+    EXPECT_TRUE(line->HasOwnMaterial());
+    EXPECT_EQ(line->GetSharedMaterial(), s.material);
+    EXPECT_NE(s.material, lineMaterial);
+    EXPECT_EQ(Reveal(s), 0.0f);
+
+    // Guide: floor(70 / 8) + 1 = 9 dots, 70 / 9 apart, the last on the end point.
+    eng::GameObject* guide = s.gameObject().GetChild(0);
+    const eng::Mesh& dots = *guide->GetComponent<eng::MeshFilter>()->mesh;
+    ASSERT_EQ(dots.VertexCount(), 36u);
+    const float step = 70.0f / 9.0f;
+    auto centre = [&](size_t k) { return (dots.Vertices()[4 * k] + dots.Vertices()[4 * k + 3]) / 2.0f; };
+    EXPECT_NEAR(centre(0).x, step, 1e-4f);
+    EXPECT_NEAR(centre(3).x, 30.0f, 1e-4f); // 4 × 7.78 = 31.1: just round the corner
+    EXPECT_NEAR(centre(3).y, 4 * step - 30.0f, 1e-4f);
+    EXPECT_NEAR(centre(8).x, 30.0f, 1e-4f);
+    EXPECT_NEAR(centre(8).y, 40.0f, 1e-4f);
+
+    EXPECT_EQ(At(s.startDot), Vec2(0, 0));
+    EXPECT_EQ(At(s.endDot), Vec2(30, 40));
+    EXPECT_FALSE(Shown(s.startDot));
+    EXPECT_FALSE(Shown(s.endDot));
+    EXPECT_FALSE(s.IsCompleted());
+    EXPECT_EQ(s.GetCurrentDrawPosition(), Vec2(0, 0));
+}
+
+enum class Op { Draw, Force, Reset };
+
+struct Action {
+    Op op;
+    float distance;
+    float reveal; // drawn length / total length
+    Vec2 head;
+    bool startShown, headShown, completed;
+};
+
+struct StrokeCase {
+    const char* name;
+    std::vector<Vec2> points;
+    bool loop;
+    std::vector<Action> actions;
+};
+
+TEST_F(SubOutlineTest, DrawingRevealsTheLineAndMovesTheDots) {
+    const float total = 70.0f;
+    const StrokeCase cases[] = {
+        {"half, then forced complete",
+         kElbow,
+         false,
+         {{Op::Draw, 35, 0.5f, {30, 5}, true, true, false},
+          {Op::Force, 0, 70.01f / total, {30, 40}, true, true, true}}},
+        {"reset in the middle of a pass",
+         kElbow,
+         false,
+         {{Op::Draw, 20, 20 / total, {20, 0}, true, true, false},
+          {Op::Reset, 0, 0, {20, 0}, false, false, false}, // the head dot stays until the next draw
+          {Op::Draw, 10, 10 / total, {10, 0}, true, true, false}}},
+        {"an open stroke keeps both dots once complete",
+         kElbow,
+         false,
+         {{Op::Draw, 69, 69 / total, {30, 39}, true, true, false},
+          {Op::Draw, 2, 71 / total, {30, 40}, true, true, true}}},
+        {"drawing after completion raises only the reveal",
+         kElbow,
+         false,
+         {{Op::Draw, 80, 80 / total, {30, 40}, false, false, true},
+          {Op::Draw, 5, 85 / total, {30, 40}, false, false, true}}},
+        {"a closed stroke hides its start dot on completion",
+         kSquareLoop,
+         true,
+         {{Op::Draw, 25, 25 / 40.0f, {5, 10}, true, true, false},
+          {Op::Draw, 16, 41 / 40.0f, {0, 0}, false, true, true}}},
+        {"a forced closed stroke shows both dots",
+         kSquareLoop,
+         true,
+         {{Op::Draw, 5, 5 / 40.0f, {5, 0}, true, true, false},
+          {Op::Force, 0, 40.01f / 40.0f, {0, 0}, true, true, true},
+          {Op::Reset, 0, 0, {0, 0}, false, false, false}}},
+    };
+    for (const StrokeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubOutline& s = MakeStroke(c.points, c.loop);
+        for (size_t i = 0; i < c.actions.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Action& a = c.actions[i];
+            if (a.op == Op::Draw) s.Draw(a.distance);
+            else if (a.op == Op::Force) s.ForceCompleted();
+            else s.ResetState();
+            EXPECT_NEAR(Reveal(s), a.reveal, 1e-5f);
+            EXPECT_NEAR(s.drawLength, a.reveal * s.totalLength, 1e-3f);
+            EXPECT_NEAR(At(s.endDot).x, a.head.x, 1e-4f);
+            EXPECT_NEAR(At(s.endDot).y, a.head.y, 1e-4f);
+            EXPECT_EQ(Shown(s.startDot), a.startShown);
+            EXPECT_EQ(Shown(s.endDot), a.headShown);
+            EXPECT_EQ(s.IsCompleted(), a.completed);
+            if (a.op != Op::Reset) {
+                EXPECT_EQ(s.GetCurrentDrawPosition(), At(s.endDot));
+            }
+        }
+    }
+}
+
+TEST_F(SubOutlineTest, ColourGoesToTheCopyAndBothDots) {
+    SubOutline& s = MakeStroke(kElbow);
+    const eng::Color before = lineMaterial->GetColor(SubOutline::shaderId_Color);
+    const eng::Color red{1, 0, 0, 1};
+    s.SetColor(red);
+    EXPECT_EQ(s.material->GetColor(SubOutline::shaderId_Color), red);
+    EXPECT_EQ(s.startDot->GetColor(), red);
+    EXPECT_EQ(s.endDot->GetColor(), red);
+    EXPECT_EQ(lineMaterial->GetColor(SubOutline::shaderId_Color), before);
+}
+
+TEST_F(SubOutlineTest, ASharedLineMaterialShowsAsAuthored) {
+    SubOutline& s = MakeStroke(kElbow);
+    auto decor = std::make_shared<eng::Material>("OutlineDecor", "decor");
+    decor->SetFloat(SubOutline::shaderId_DrawUVDistance, 1.0f);
+    std::shared_ptr<eng::Material> copy = s.material;
+    s.SetLineMaterial(decor);
+    EXPECT_EQ(s.gameObject().GetComponent<eng::LineRenderer>()->GetSharedMaterial(), decor);
+    EXPECT_EQ(s.startDot->GetSharedMaterial(), decor);
+    EXPECT_EQ(s.endDot->GetSharedMaterial(), decor);
+
+    // Progress still goes to the stroke's own copy, which nothing shows now.
+    s.ForceCompleted();
+    EXPECT_EQ(s.material, copy);
+    EXPECT_GT(Reveal(s), 1.0f);
+    EXPECT_EQ(decor->GetFloat(SubOutline::shaderId_DrawUVDistance), 1.0f);
+    s.ResetState();
+    EXPECT_EQ(decor->GetFloat(SubOutline::shaderId_DrawUVDistance), 1.0f);
+}
+
+TEST_F(SubOutlineTest, GuideVisibilityIsItsOwnSwitch) {
+    SubOutline& s = MakeStroke(kElbow);
+    eng::GameObject* guide = s.gameObject().GetChild(0);
+    ASSERT_NE(guide->GetComponent<DotLineGenerator>(), nullptr);
+    s.SetDotsVisible(false);
+    EXPECT_FALSE(guide->ActiveSelf());
+    s.Draw(10);
+    s.ResetState();
+    EXPECT_FALSE(guide->ActiveSelf());
+    s.SetDotsVisible(true);
+    EXPECT_TRUE(guide->ActiveSelf());
+}
+
+TEST_F(SubOutlineTest, WhatTheCameraDrawsFollowsTheStroke) {
+    SubOutline& s = MakeStroke(kElbow);
+    eng::NullRenderBackend& backend = Backend();
+    backend.recording = true;
+    auto drawnShaders = [&] {
+        backend.commands.clear();
+        engine.Frame(1.0f / 60.0f);
+        std::vector<std::string> shaders;
+        for (const auto& c : backend.commands)
+            if (c.kind == eng::RenderCommandKind::Draw) shaders.push_back(c.shader);
+        return shaders;
+    };
+    // Undrawn: the guide below the (hidden by its reveal) line, no dots.
+    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"Dot", "OutlineReveal"}));
+    s.Draw(10);
+    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"Dot", "OutlineReveal", "Dot", "Dot"}));
+    s.SetDotsVisible(false);
+    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"OutlineReveal", "Dot", "Dot"}));
+    // The line pass uses the stroke's copy, carrying the progress.
+    backend.commands.clear();
+    engine.Frame(1.0f / 60.0f);
+    bool sawCopy = false;
+    for (const auto& c : backend.commands)
+        if (c.kind == eng::RenderCommandKind::Draw && c.material == s.material.get()) sawCopy = true;
+    EXPECT_TRUE(sawCopy);
+}
+
+} // namespace
