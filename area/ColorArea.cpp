@@ -1,0 +1,399 @@
+#include "area/ColorArea.h"
+#include "area/Segment.h"
+#include "area/Triangulate.h"
+#include "engine/core/Log.h"
+#include "engine/core/Matrix4.h"
+#include "engine/core/Random.h"
+#include "engine/physics/LineUtility.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+#include "engine/scene/Engine.h"
+#include "engine/tween/TweenSystem.h"
+#include <algorithm>
+#include <cmath>
+
+using eng::Color;
+using eng::Mesh;
+using eng::Vec2;
+using eng::Vec3;
+
+namespace {
+
+constexpr float kPiecesPerUnit = 0.5f;
+constexpr float kCoverageRadius = 7.0f;
+constexpr float kGrowthPerSecond = 1.5f;
+constexpr float kBaseHalfWidth = 4.5f;
+constexpr float kGrowthHalfWidth = 1.8f;
+constexpr float kScreenHeightPerTexel = 192.0f;
+constexpr int kMinTextureSide = 64;
+constexpr int kMaxTextureSide = 512;
+constexpr float kBoundTolerance = 1.0f;
+constexpr float kPatternTilesPerUnit = 0.2f;
+constexpr float kPatternPulseSeconds = 1.0f;
+constexpr size_t kSegmentReserve = 256;
+
+// Power-of-two side for a length in texels: the upper clamp first, then the
+// lower, so every side is 64, 128, 256 or 512. Done on the float so that an
+// infinite or huge length cannot overflow the integer.
+int TextureSide(float texels) {
+    const float k = std::trunc(texels);
+    if (!(k <= static_cast<float>(kMaxTextureSide))) return kMaxTextureSide;
+    if (k <= static_cast<float>(kMinTextureSide)) return kMinTextureSide;
+    int side = 1;
+    while (static_cast<float>(side) < k) side <<= 1;
+    return side;
+}
+
+eng::MeshFilter* FilterOf(const eng::Ref<eng::MeshRenderer>& renderer, const char* what, const std::string& area) {
+    eng::MeshRenderer* r = renderer.Get();
+    eng::MeshFilter* f = r ? r->gameObject().GetComponent<eng::MeshFilter>() : nullptr;
+    if (!f) eng::Log::Warning(std::string("ColorArea: no ") + what + " mesh holder on " + area);
+    return f;
+}
+
+} // namespace
+
+ColorArea::ColorArea()
+    : shaderId_CenterSize(eng::Shader::PropertyToID("_CenterSize")),
+      shaderId_MainTex(eng::Shader::PropertyToID("_MainTex")),
+      shaderId_MainTex_ST(eng::Shader::PropertyToID("_MainTex_ST")),
+      shaderId_Color(eng::Shader::PropertyToID("_Color")),
+      shaderId_Alpha(eng::Shader::PropertyToID("_Alpha")) {}
+
+ColorArea::~ColorArea() { ReleaseAll(); }
+
+// ---------------------------------------------------------------- set-up
+
+void ColorArea::Initialize(std::span<const Vec2> points, bool useBound) {
+    const std::vector<Vec2> one(points.begin(), points.end());
+    InitializeMesh(std::span<const std::vector<Vec2>>(&one, 1), useBound);
+}
+
+void ColorArea::Initialize(std::span<const std::vector<Vec2>> psList, bool useBound) {
+    InitializeMesh(psList, useBound);
+}
+
+void ColorArea::InitializeMesh(std::span<const std::vector<Vec2>> psList, bool useBound) {
+    tempDrawSegments.clear();
+    snapDrawSegments.clear();
+    tempDrawSegments.reserve(kSegmentReserve);
+    snapDrawSegments.reserve(kSegmentReserve);
+
+    mesh = std::make_shared<Mesh>();
+    mesh->MarkDynamic();
+    if (eng::MeshFilter* f = FilterOf(meshRenderer, "area", gameObject().name)) f->mesh = mesh;
+
+    // Each polygon on its own; later polygons' indices point past the earlier ones' vertices.
+    std::vector<int32_t> triangles;
+    std::vector<int32_t> part;
+    int32_t offset = 0;
+    size_t total = 0;
+    for (const auto& polygon : psList) {
+        part.clear();
+        Triangulate::Execute(polygon, part);
+        for (int32_t i : part) triangles.push_back(i + offset);
+        offset += static_cast<int32_t>(polygon.size());
+        total += polygon.size();
+    }
+
+    Vec2 lo{3.4028235e38f, 3.4028235e38f};
+    Vec2 hi{-3.4028235e38f, -3.4028235e38f};
+    for (const auto& polygon : psList)
+        for (Vec2 p : polygon) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+    if (total == 0) {
+        // Nothing to bound: keep the infinities of the empty scan out of the materials.
+        lo = hi = Vec2{};
+    }
+    center = {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f};
+    size = {hi.x - lo.x, hi.y - lo.y};
+
+    std::vector<Vec3> vertices;
+    std::vector<Vec2> uvs;
+    vertices.reserve(total);
+    uvs.reserve(total);
+    for (const auto& polygon : psList)
+        for (Vec2 p : polygon) {
+            vertices.push_back(Vec3{p.x, p.y, 0.0f});
+            uvs.push_back({(p.x - lo.x) / size.x, (p.y - lo.y) / size.y});
+        }
+    const std::vector<uint32_t> indices(triangles.begin(), triangles.end());
+    mesh->SetVertices(vertices);
+    mesh->SetUVs(uvs);
+    mesh->SetTriangles(indices);
+
+    if (eng::MeshFilter* f = FilterOf(patternRenderer, "pattern", gameObject().name)) f->mesh = mesh;
+
+    tempDrawMesh = std::make_shared<Mesh>();
+    tempDrawMesh->MarkDynamic();
+    if (eng::MeshFilter* f = FilterOf(tempDrawMeshRenderer, "temporary stroke", gameObject().name))
+        f->mesh = tempDrawMesh;
+    snapDrawMesh = std::make_shared<Mesh>();
+    snapDrawMesh->MarkDynamic();
+
+    cachedAreaPoints.clear();
+    runtimeAreaPoints.clear();
+
+    ReleaseRenderTexture(); // a second Initialize must not keep the first texture out of the pool
+    CreateRenderTexture(size);
+    // The shared material: the last area set up wins until SetPatternEnabled(false)
+    // gives every area its own binding.
+    if (eng::MeshRenderer* r = meshRenderer.Get())
+        if (const auto& m = r->GetSharedMaterial()) m->SetTexture(shaderId_MainTex, PaintTexture());
+
+    ResetState();
+    if (useBound) BuildBound(psList);
+}
+
+void ColorArea::CreateRenderTexture(Vec2 areaSize) {
+    const float screenHeight = static_cast<float>(GetEngine().GetSystem<eng::RenderSystem>().ScreenHeight());
+    const float texelsPerUnit = screenHeight / kScreenHeightPerTexel;
+    const int width = TextureSide(areaSize.x * texelsPerUnit);
+    const int height = TextureSide(areaSize.y * texelsPerUnit);
+    renderTexture = eng::RenderTexture::GetTemporary(width, height, eng::RenderTextureFormat::Default);
+    if (renderTexture && !renderTexture->Create())
+        eng::Log::Warning("ColorArea: paint texture storage could not be created for " + gameObject().name);
+    released = false;
+}
+
+void ColorArea::ReleaseRenderTexture() {
+    if (!renderTexture) return;
+    // Taken from the pool means given back, created or not; nothing here reads
+    // the texture itself, which the pool may already have dropped at shutdown.
+    if (colorMaterial && colorMaterial->GetTexture(shaderId_MainTex).get() == renderTexture)
+        colorMaterial->SetTexture(shaderId_MainTex, nullptr);
+    if (eng::MeshRenderer* r = meshRenderer.Get())
+        if (const auto& m = r->GetSharedMaterial(); m && m->GetTexture(shaderId_MainTex).get() == renderTexture)
+            m->SetTexture(shaderId_MainTex, nullptr);
+    eng::RenderTexture::ReleaseTemporary(renderTexture);
+    renderTexture = nullptr;
+}
+
+std::shared_ptr<eng::Texture> ColorArea::PaintTexture() const {
+    return std::shared_ptr<eng::Texture>(std::shared_ptr<eng::Texture>(), renderTexture);
+}
+
+void ColorArea::BuildBound(std::span<const std::vector<Vec2>> psList) {
+    eng::PolygonCollider2D* collider = gameObject().AddComponent<eng::PolygonCollider2D>();
+    polygonCollider.Reset(collider);
+    if (!collider) return;
+    collider->SetPathCount(static_cast<int>(psList.size()));
+    std::vector<Vec2> simplified;
+    for (size_t i = 0; i < psList.size(); ++i) {
+        eng::LineUtility::SimplifyClosed(psList[i], kBoundTolerance, simplified);
+        collider->SetPath(static_cast<int>(i), simplified);
+    }
+}
+
+void ColorArea::SetAreaPoints(std::span<const Vec2> points) {
+    cachedAreaPoints.assign(points.begin(), points.end());
+    runtimeAreaPoints.assign(cachedAreaPoints.begin(), cachedAreaPoints.end());
+}
+
+void ColorArea::SetLayerOrder(int order) {
+    if (eng::MeshRenderer* r = meshRenderer.Get()) r->sortingOrder = order;
+    if (eng::MeshRenderer* r = patternRenderer.Get()) r->sortingOrder = order + 1;
+    if (eng::MeshRenderer* r = tempDrawMeshRenderer.Get()) r->sortingOrder = order + 2;
+}
+
+void ColorArea::SetAsColorDrawMask(bool flag) {
+    if (eng::MeshRenderer* r = meshRenderer.Get()) r->SetSharedMaterial(flag ? colorStencilMaskMaterial : colorMaterial);
+}
+
+void ColorArea::SetPatternEnabled(bool flag) {
+    eng::MeshRenderer* pattern = patternRenderer.Get();
+    const std::shared_ptr<eng::Material> material = pattern ? pattern->GetSharedMaterial() : nullptr;
+    if (pattern) pattern->gameObject().SetActive(flag);
+
+    eng::TweenSystem& tweens = GetEngine().GetSystem<eng::TweenSystem>();
+    if (material) tweens.KillAll(material.get());
+    patternTween.Kill(false);
+
+    if (flag) {
+        if (material) {
+            material->SetFloat(shaderId_Alpha, 0.0f);
+            material->SetVector(shaderId_MainTex_ST,
+                                {size.x * kPatternTilesPerUnit, size.y * kPatternTilesPerUnit, 0.0f, 0.0f});
+            const int alphaId = shaderId_Alpha;
+            // Linked to the area so a pulse never outlives it on a shared material.
+            patternTween = tweens
+                               .To([material, alphaId] { return material->GetFloat(alphaId); },
+                                   [material, alphaId](float v) { material->SetFloat(alphaId, v); }, 1.0f,
+                                   kPatternPulseSeconds, material.get())
+                               .SetLoops(-1, eng::LoopType::Yoyo)
+                               .SetLink(this);
+        }
+    } else if (eng::MeshRenderer* r = meshRenderer.Get()) {
+        eng::MaterialPropertyBlock block;
+        r->GetPropertyBlock(block);
+        block.SetTexture(shaderId_MainTex, PaintTexture());
+        r->SetPropertyBlock(block);
+    }
+}
+
+Vec2 ColorArea::GetRandomAreaPoint() const {
+    if (cachedAreaPoints.empty()) return center;
+    const int count = static_cast<int>(cachedAreaPoints.size());
+    return cachedAreaPoints[static_cast<size_t>(eng::Random::RangeI(0, count - 1))];
+}
+
+// ---------------------------------------------------------------- painting
+
+void ColorArea::Draw(Vec2 p1, Vec2 p2) {
+    if (isFilled) return;
+    const Vec2 delta = p2 - p1;
+    const float length = delta.Magnitude();
+    const Vec2 direction = length > 0.00001f ? delta / length : Vec2{};
+    const Vec2 normal{-direction.y, direction.x};
+    const int count = static_cast<int>(std::floor(length * kPiecesPerUnit)) + 1;
+    const float step = length / static_cast<float>(count);
+    for (int i = 0; i < count; ++i) {
+        DrawSegment piece;
+        piece.p1 = p1 + direction * (step * static_cast<float>(i));
+        piece.p2 = p1 + direction * (step * static_cast<float>(i + 1));
+        piece.direction = direction;
+        piece.normal = normal;
+        piece.t = 0.0f;
+        tempDrawSegments.push_back(piece);
+    }
+    if (!isCompleted) CheckAreaPoints(p1, p2, kCoverageRadius);
+    drawLength += length;
+}
+
+void ColorArea::CheckAreaPoints(Vec2 start, Vec2 end, float radius) {
+    const Segment segment(start, end);
+    size_t count = runtimeAreaPoints.size();
+    for (size_t i = 0; i < count;) {
+        if (segment.GetDistance(runtimeAreaPoints[i]) < radius) {
+            runtimeAreaPoints[i] = runtimeAreaPoints[count - 1];
+            runtimeAreaPoints.pop_back();
+            --count;
+        } else {
+            ++i;
+        }
+    }
+    if (runtimeAreaPoints.empty()) isCompleted = true;
+}
+
+void ColorArea::LateUpdate() {
+    if (isFilled || !tempDrawMesh) return;
+    const float grow = GetEngine().time.deltaTime * kGrowthPerSecond;
+    for (size_t i = 0; i < tempDrawSegments.size();) {
+        DrawSegment& piece = tempDrawSegments[i];
+        if (piece.t < 1.0f) {
+            piece.t = std::min(piece.t + grow, 1.0f);
+            ++i;
+        } else {
+            // Full width for one frame, then baked.
+            snapDrawSegments.push_back(piece);
+            tempDrawSegments[i] = tempDrawSegments.back();
+            tempDrawSegments.pop_back();
+        }
+    }
+    BuildTempDrawMesh();
+
+    if (snapDrawSegments.empty()) return;
+    BuildSnapDrawMesh();
+    if (drawMaterial && renderTexture) {
+        drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
+        eng::Graphics::SetPass(*drawMaterial, 0);
+        eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
+        eng::Graphics::SetRenderTarget(renderTexture);
+        eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
+        eng::Graphics::SetRenderTarget(previous);
+    }
+    snapDrawSegments.clear();
+}
+
+void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }
+
+void ColorArea::BuildSnapDrawMesh() { BuildDrawMesh(snapDrawSegments, *snapDrawMesh); }
+
+void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& target) {
+    target.Clear();
+    const size_t n = segments.size();
+    scratchPositions.resize(8 * n);
+    scratchUVs.resize(8 * n);
+    scratchIndices.resize(18 * n);
+    for (size_t k = 0; k < n; ++k) {
+        const DrawSegment& s = segments[k];
+        const size_t b = 8 * k;
+        const float w = kBaseHalfWidth + kGrowthHalfWidth * s.t;
+        const Vec2 D = s.direction * w;
+        const Vec2 N = s.normal * w;
+        // A square cap behind p1, the body, a square cap beyond p2.
+        scratchPositions[b + 0] = Vec3{s.p1 - D - N, 0.0f};
+        scratchPositions[b + 1] = Vec3{s.p1 - D + N, 0.0f};
+        scratchPositions[b + 2] = Vec3{s.p1 - N, 0.0f};
+        scratchPositions[b + 3] = Vec3{s.p1 + N, 0.0f};
+        scratchPositions[b + 4] = Vec3{s.p2 - N, 0.0f};
+        scratchPositions[b + 5] = Vec3{s.p2 + N, 0.0f};
+        scratchPositions[b + 6] = Vec3{s.p2 + D - N, 0.0f};
+        scratchPositions[b + 7] = Vec3{s.p2 + D + N, 0.0f};
+        scratchUVs[b + 0] = {0.0f, 0.0f};
+        scratchUVs[b + 1] = {0.0f, 1.0f};
+        scratchUVs[b + 2] = {0.499f, 0.0f};
+        scratchUVs[b + 3] = {0.499f, 1.0f};
+        scratchUVs[b + 4] = {0.501f, 0.0f};
+        scratchUVs[b + 5] = {0.501f, 1.0f};
+        scratchUVs[b + 6] = {1.0f, 0.0f};
+        scratchUVs[b + 7] = {1.0f, 1.0f};
+        static constexpr uint32_t kStrip[18] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7};
+        const uint32_t base = static_cast<uint32_t>(b);
+        for (size_t j = 0; j < 18; ++j) scratchIndices[18 * k + j] = base + kStrip[j];
+    }
+    target.SetVertices(scratchPositions);
+    target.SetUVs(scratchUVs);
+    target.SetTriangles(scratchIndices, true);
+}
+
+void ColorArea::ClearPaintTexture(Color color) {
+    if (!renderTexture) return;
+    eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
+    eng::Graphics::SetRenderTarget(renderTexture);
+    eng::Graphics::ClearColor(color);
+    eng::Graphics::SetRenderTarget(previous);
+}
+
+void ColorArea::Fill() {
+    ClearPaintTexture(drawMaterial ? drawMaterial->GetColor(shaderId_Color) : Color::White());
+    isFilled = true;
+    tempDrawSegments.clear();
+    if (tempDrawMesh) tempDrawMesh->Clear();
+    if (snapDrawMesh) snapDrawMesh->Clear();
+    snapDrawSegments.clear();
+}
+
+void ColorArea::ResetState() {
+    isCompleted = false;
+    isFilled = false;
+    drawLength = 0.0f;
+    tempDrawSegments.clear();
+    snapDrawSegments.clear();
+    if (tempDrawMesh) tempDrawMesh->Clear();
+    if (snapDrawMesh) snapDrawMesh->Clear();
+    ClearPaintTexture(Color::White());
+}
+
+// ---------------------------------------------------------------- release
+
+void ColorArea::OnDestroy() { ReleaseAll(); }
+
+void ColorArea::ReleaseAll() {
+    if (released) return;
+    released = true;
+    patternTween.Kill(false);
+    std::vector<DrawSegment>().swap(tempDrawSegments);
+    std::vector<DrawSegment>().swap(snapDrawSegments);
+    std::vector<Vec2>().swap(cachedAreaPoints);
+    std::vector<Vec2>().swap(runtimeAreaPoints);
+    if (mesh) mesh->Clear();
+    if (tempDrawMesh) tempDrawMesh->Clear();
+    if (snapDrawMesh) snapDrawMesh->Clear();
+    ReleaseRenderTexture();
+}

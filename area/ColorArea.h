@@ -1,0 +1,112 @@
+#pragma once
+#include "area/DrawSegment.h"
+#include "engine/core/Color.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/tween/Tween.h"
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+// One paintable region of a level picture: a filled mesh over one or more
+// polygons, a paint texture over their bounding rectangle, an optional
+// collider, and the coverage points painting has to come near. Strokes become
+// short pieces that grow in the scene, then are baked into the texture in the
+// late step. All positions are level units; the area's objects sit at the
+// level origin without rotation or scale.
+class ColorArea : public eng::Component {
+public:
+    ColorArea();
+    ~ColorArea() override;
+
+    eng::Vec2 startPos{}; // where the pencil starts; read by the controller
+
+    // --- editor ---
+    eng::Ref<eng::MeshRenderer> meshRenderer;
+    eng::Ref<eng::MeshRenderer> patternRenderer; // same mesh, shown only while the pattern is on
+    eng::Ref<eng::MeshRenderer> tempDrawMeshRenderer;
+    std::shared_ptr<eng::Material> colorMaterial;
+    std::shared_ptr<eng::Material> colorStencilMaskMaterial;
+    std::shared_ptr<eng::Material> drawMaterial; // bakes pieces; its "_Color" fills
+
+    // --- built by Initialize ---
+    std::shared_ptr<eng::Mesh> mesh;
+    eng::RenderTexture* renderTexture = nullptr; // borrowed from the temporary pool
+    std::shared_ptr<eng::Mesh> tempDrawMesh;
+    std::shared_ptr<eng::Mesh> snapDrawMesh; // drawn by no renderer, only baked
+    std::vector<DrawSegment> tempDrawSegments;
+    std::vector<DrawSegment> snapDrawSegments; // empty between frames
+    eng::Vec2 center{};
+    eng::Vec2 size{};
+    float drawLength = 0.0f;
+    bool isCompleted = false;
+
+    int shaderId_CenterSize = 0;
+    int shaderId_MainTex = 0;
+    int shaderId_MainTex_ST = 0;
+    int shaderId_Color = 0;
+    int shaderId_Alpha = 0;
+
+    std::vector<eng::Vec2> cachedAreaPoints;  // as authored, never changed
+    std::vector<eng::Vec2> runtimeAreaPoints; // not reached yet; order carries no meaning
+
+    eng::Color colorA = eng::Color::Clear();
+    eng::Color colorB = eng::Color::Clear();
+    eng::Color colorC = eng::Color::Clear();
+    bool isFilled = false;
+    eng::Ref<eng::PolygonCollider2D> polygonCollider; // only when built with a bound
+
+    // --- set-up ---
+    void Initialize(std::span<const eng::Vec2> points, bool useBound);
+    // One mesh from all polygons; each is triangulated on its own.
+    void Initialize(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
+    void SetAreaPoints(std::span<const eng::Vec2> points);
+    // Area mesh, pattern and temporary strokes take order, order + 1, order + 2.
+    void SetLayerOrder(int order);
+    void SetAsColorDrawMask(bool flag);
+    void SetPatternEnabled(bool flag);
+    // One of the authored points other than the last. With no points at all,
+    // the centre of the area.
+    eng::Vec2 GetRandomAreaPoint() const;
+
+    // --- painting ---
+    void Draw(eng::Vec2 p1, eng::Vec2 p2);
+    void Fill();
+    void ResetState();
+    float GetDrawLength() const { return drawLength; }
+
+    // The running pattern pulse (inactive when the pattern is off).
+    const eng::Tween& PatternTween() const { return patternTween; }
+    // The paint texture as a material value (shares no ownership: the pool keeps it).
+    std::shared_ptr<eng::Texture> PaintTexture() const;
+
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void InitializeMesh(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
+    void BuildBound(std::span<const std::vector<eng::Vec2>> psList);
+    void CreateRenderTexture(eng::Vec2 areaSize);
+    void ReleaseRenderTexture();
+    void CheckAreaPoints(eng::Vec2 start, eng::Vec2 end, float radius);
+    void BuildTempDrawMesh();
+    void BuildSnapDrawMesh();
+    void BuildDrawMesh(const std::vector<DrawSegment>& segments, eng::Mesh& target);
+    void ClearPaintTexture(eng::Color color);
+    void ReleaseAll();
+
+    eng::Tween patternTween;
+    // Reused by the per-frame mesh builds so painting allocates nothing once warm.
+    std::vector<eng::Vec3> scratchPositions;
+    std::vector<eng::Vec2> scratchUVs;
+    std::vector<uint32_t> scratchIndices;
+    bool released = false;
+};
