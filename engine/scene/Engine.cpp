@@ -20,8 +20,9 @@ Engine::Engine() {
 
 Engine::~Engine() {
     shuttingDown = true;
-    for (auto& s : systems) s.system->Shutdown(*this);
+    // Objects go first: their OnDestroy may still hand resources back to a system.
     while (!roots.empty()) DestroyNow(roots.back().get());
+    for (auto& s : systems) s.system->Shutdown(*this);
     routines.StopAll(nullptr);
     delayed.clear();
     systems.clear();
