@@ -41,6 +41,8 @@ void NullRenderBackend::Draw(const DrawItem& item) {
     c.vertexCount = item.mesh ? item.mesh->VertexCount() : 0;
     c.indexCount = item.mesh ? item.mesh->IndexCount() : 0;
     c.sortingOrder = item.sortingOrder;
+    c.opacity = item.opacity;
+    c.mainTexture = item.mainTexture;
     Record(std::move(c));
 }
 

@@ -18,6 +18,8 @@ struct RenderCommand {
     size_t indexCount = 0;
     int sortingOrder = 0;
     int pass = 0;
+    float opacity = 1.0f;                 // Draw: the item's opacity
+    const Texture* mainTexture = nullptr; // Draw: the item's main texture
 };
 
 // Draws nothing. Counts always; records every command while `recording` is on,

@@ -1,0 +1,232 @@
+#include "player/SettingsUIController.h"
+#include "engine/app/Application.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/PointerClickHandler.h"
+#include "engine/ui/UITween.h"
+#include "player/AudioGroup.h"
+#include "player/AudioMaster.h"
+#include "player/ButtonClickSoundEffect.h"
+#include "player/OptionSettings.h"
+#include <string>
+
+using eng::GameObject;
+using eng::Vec2;
+
+void SettingsUIController::Awake() { Capture(); }
+
+void SettingsUIController::Capture() {
+    // Fields filled after the component woke are picked up by the first Show.
+    if (captured || !rect) return;
+    startAnchoredPosition = rect->anchoredPosition;
+    hiddenAnchoredPosition = startAnchoredPosition + Vec2{0.0f, kHiddenOffsetY};
+    captured = true;
+}
+
+void SettingsUIController::Start() {
+    OptionSettings::Initialize();
+    audioMaster = &AudioMaster::GetInstance();
+    SetTextInfo();
+    SetMusicEnabled(OptionSettings::musicEnabled);
+    SetSoundEnabled(OptionSettings::soundEnabled);
+    SetVibrationEnabled(OptionSettings::vibrateEnabled);
+}
+
+AudioMaster& SettingsUIController::Audio() {
+    // A setter reached before the panel's first frame still has a mixer to drive.
+    if (!audioMaster) audioMaster = &AudioMaster::GetInstance();
+    return *audioMaster;
+}
+
+namespace {
+
+void ShowPair(const eng::Ref<GameObject>& onButton, const eng::Ref<GameObject>& offButton, bool flag) {
+    if (onButton) onButton->SetActive(flag);
+    if (offButton) offButton->SetActive(!flag);
+}
+
+} // namespace
+
+void SettingsUIController::SetMusicEnabled(bool flag) {
+    OptionSettings::musicEnabled = flag;
+    ShowPair(enabledMusicButton, disabledMusicButton, flag);
+    Audio().SetVolume(AudioGroup::Music, flag ? 1.0f : 0.0f);
+}
+
+void SettingsUIController::SetSoundEnabled(bool flag) {
+    OptionSettings::soundEnabled = flag;
+    ShowPair(enabledSoundButton, disabledSoundButton, flag);
+    Audio().SetVolume(AudioGroup::Effect, flag ? 1.0f : 0.0f);
+}
+
+void SettingsUIController::SetVibrationEnabled(bool flag) {
+    OptionSettings::vibrateEnabled = flag;
+    ShowPair(enabledVibrationButton, disabledVibrationButton, flag);
+}
+
+void SettingsUIController::SetTextInfo() {
+    if (!textInfo) return;
+    textInfo->SetText("v" + eng::Application::Version() + "-" + eng::Application::GraphicsDeviceName());
+}
+
+void SettingsUIController::KillTweens() {
+    fadeTween.Kill(false);
+    moveTween.Kill(false);
+}
+
+void SettingsUIController::Show() {
+    KillTweens();
+    gameObject().SetActive(true);
+    Capture();
+    canClose = false;
+    if (canvasGroup) {
+        canvasGroup->alpha = 0.0f;
+        fadeTween = eng::UITween::Fade(*canvasGroup, 1.0f, kFadeDuration).OnComplete([self = eng::Ref(this)] {
+            if (self) self->canClose = true;
+        });
+    } else {
+        canClose = true;
+    }
+    if (rect) {
+        rect->anchoredPosition = hiddenAnchoredPosition;
+        moveTween = eng::UITween::AnchorPos(*rect, startAnchoredPosition, kFadeDuration);
+    }
+}
+
+void SettingsUIController::Close() {
+    if (!canClose) return;
+    canClose = false;
+    KillTweens();
+    if (canvasGroup) {
+        canvasGroup->alpha = 1.0f;
+        fadeTween = eng::UITween::Fade(*canvasGroup, 0.0f, kFadeDuration).OnComplete([self = eng::Ref(this)] {
+            if (self) self->gameObject().SetActive(false);
+        });
+    } else {
+        gameObject().SetActive(false);
+    }
+    if (rect) {
+        rect->anchoredPosition = startAnchoredPosition;
+        moveTween = eng::UITween::AnchorPos(*rect, hiddenAnchoredPosition, kFadeDuration);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The panel as the screen shows it.
+
+namespace {
+
+constexpr eng::Color kBackdrop{0.08f, 0.07f, 0.10f, 0.55f};
+constexpr eng::Color kBox{0.99f, 0.97f, 0.93f, 1.0f};
+constexpr eng::Color kInk{0.23f, 0.20f, 0.27f, 1.0f};
+constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
+constexpr eng::Color kOff{0.74f, 0.72f, 0.75f, 1.0f};
+constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
+
+eng::RectTransform* Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size) {
+    auto* rt = go.AddComponent<eng::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+eng::Text* AddLabel(GameObject& parent, const char* name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
+                    float fontSize, eng::TextAnchor alignment, eng::Color color) {
+    GameObject* go = GameObject::Create(name, &parent);
+    Place(*go, anchor, position, size);
+    auto* label = go->AddComponent<eng::Text>();
+    label->SetText(text);
+    label->SetFontSize(fontSize);
+    label->SetAlignment(alignment);
+    label->SetColor(color);
+    label->raycastTarget = false;
+    return label;
+}
+
+eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position,
+                       Vec2 size, eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
+    GameObject* go = GameObject::Create(name, &parent);
+    Place(*go, anchor, position, size);
+    go->AddComponent<eng::Image>()->SetColor(color);
+    auto* button = go->AddComponent<eng::Button>();
+    if (clickClip) {
+        auto* click = go->AddComponent<ButtonClickSoundEffect>();
+        click->clip = clickClip;
+        // Wired by hand unless the effect already hears pointer clicks itself.
+        if (!dynamic_cast<eng::PointerClickHandler*>(click))
+            button->onClick.AddListener([sound = eng::Ref(click)] {
+                if (sound) sound->OnPointerClick();
+            });
+    }
+    AddLabel(*go, "Caption", caption, {0.5f, 0.5f}, {}, size, size.y * 0.45f, eng::TextAnchor::MiddleCenter,
+             eng::Color::White());
+    return button;
+}
+
+} // namespace
+
+SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip> clickClip) {
+    GameObject* root = GameObject::Create("SettingsPanel", &canvas);
+    root->SetActive(false);
+    root->AddComponent<eng::RectTransform>()->Stretch();
+    auto* group = root->AddComponent<eng::CanvasGroup>();
+    root->AddComponent<eng::Image>()->SetColor(kBackdrop);
+
+    GameObject* box = GameObject::Create("Box", root);
+    eng::RectTransform* boxRect = Place(*box, {0.5f, 0.5f}, {0.0f, 40.0f}, {560.0f, 660.0f});
+    box->AddComponent<eng::Image>()->SetColor(kBox);
+    AddLabel(*box, "Title", "Settings", {0.5f, 1.0f}, {0.0f, -70.0f}, {480.0f, 80.0f}, 52.0f,
+             eng::TextAnchor::MiddleCenter, kInk);
+
+    auto* self = root->AddComponent<SettingsUIController>();
+    self->canvasGroup = group;
+    self->rect = boxRect;
+
+    struct Row {
+        const char* label;
+        eng::Ref<GameObject> SettingsUIController::*onButton;
+        eng::Ref<GameObject> SettingsUIController::*offButton;
+        void (SettingsUIController::*setter)(bool);
+    };
+    const Row rows[] = {
+        {"Music", &SettingsUIController::enabledMusicButton, &SettingsUIController::disabledMusicButton,
+         &SettingsUIController::SetMusicEnabled},
+        {"Sound", &SettingsUIController::enabledSoundButton, &SettingsUIController::disabledSoundButton,
+         &SettingsUIController::SetSoundEnabled},
+        {"Vibration", &SettingsUIController::enabledVibrationButton, &SettingsUIController::disabledVibrationButton,
+         &SettingsUIController::SetVibrationEnabled},
+    };
+    float y = -180.0f;
+    for (const Row& row : rows) {
+        AddLabel(*box, row.label, row.label, {0.5f, 1.0f}, {-110.0f, y}, {260.0f, 70.0f}, 40.0f,
+                 eng::TextAnchor::MiddleLeft, kInk);
+        eng::Button* on = AddButton(*box, "On", "ON", {0.5f, 1.0f}, {150.0f, y}, {150.0f, 70.0f}, kOn, clickClip);
+        eng::Button* off = AddButton(*box, "Off", "OFF", {0.5f, 1.0f}, {150.0f, y}, {150.0f, 70.0f}, kOff, clickClip);
+        const auto setter = row.setter;
+        const eng::Ref<SettingsUIController> panel(self);
+        on->onClick.AddListener([panel, setter] {
+            if (panel) (panel.Get()->*setter)(false);
+        });
+        off->onClick.AddListener([panel, setter] {
+            if (panel) (panel.Get()->*setter)(true);
+        });
+        self->*row.onButton = &on->gameObject();
+        self->*row.offButton = &off->gameObject();
+        y -= 110.0f;
+    }
+
+    eng::Button* close = AddButton(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 120.0f}, {240.0f, 80.0f}, kClose, clickClip);
+    const eng::Ref<SettingsUIController> panel(self);
+    close->onClick.AddListener([panel] {
+        if (panel) panel->Close();
+    });
+    self->textInfo = AddLabel(*box, "Version", "", {0.5f, 0.0f}, {0.0f, 40.0f}, {520.0f, 40.0f}, 20.0f,
+                              eng::TextAnchor::MiddleCenter, kOff);
+    self->textInfo->SetWrapMode(eng::HorizontalWrapMode::Overflow);
+    return self;
+}
