@@ -204,7 +204,7 @@ void AudioSystem::Step(FrameStage stage, Engine& engine) {
     Reclaim();
 }
 
-void AudioSystem::Shutdown(Engine& /*engine*/) {
+void AudioSystem::BeforeObjectsDestroyed(Engine& /*engine*/) {
     // Device threads stop before the objects that own the clips go.
     if (backend) backend->Stop();
     backend = std::make_unique<NullAudioBackend>(renderer.SampleRate(), false);

@@ -70,7 +70,7 @@ public:
     bool RenderToWav(const std::string& path, float seconds);
 
     void Step(FrameStage stage, Engine& engine) override;
-    void Shutdown(Engine& engine) override;
+    void BeforeObjectsDestroyed(Engine& engine) override;
 
 private:
     struct VoiceRecord {

@@ -20,7 +20,8 @@ Engine::Engine() {
 
 Engine::~Engine() {
     shuttingDown = true;
-    // Objects go first: their OnDestroy may still hand resources back to a system.
+    for (auto& s : systems) s.system->BeforeObjectsDestroyed(*this);
+    // Objects go before the systems shut down: OnDestroy may still hand resources back.
     while (!roots.empty()) DestroyNow(roots.back().get());
     for (auto& s : systems) s.system->Shutdown(*this);
     routines.StopAll(nullptr);

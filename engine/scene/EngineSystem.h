@@ -13,7 +13,10 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual void Step(FrameStage /*stage*/, Engine& /*engine*/) {}
-    // Called when the engine is about to destroy every object (shutdown).
+    // Engine teardown, first step: before any object is destroyed (stop
+    // anything that would call into components while they go).
+    virtual void BeforeObjectsDestroyed(Engine& /*engine*/) {}
+    // Engine teardown, last step: every object is gone; free what is left.
     virtual void Shutdown(Engine& /*engine*/) {}
 };
 

@@ -330,7 +330,7 @@ void TweenSystem::Sweep() {
     });
 }
 
-void TweenSystem::Shutdown(Engine& /*engine*/) {
+void TweenSystem::BeforeObjectsDestroyed(Engine& /*engine*/) {
     KillAll();
     Sweep();
 }

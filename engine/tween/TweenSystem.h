@@ -71,7 +71,7 @@ public:
     static TweenSystem& Get();
 
     void Step(FrameStage stage, Engine& engine) override;
-    void Shutdown(Engine& engine) override;
+    void BeforeObjectsDestroyed(Engine& engine) override;
 
     // Any float, Vec2, Vec3, Vec4 or Color property through a getter and a setter.
     // Keep the callables' captures small (a pointer or two) so nothing is allocated.
