@@ -26,7 +26,13 @@ struct Quaternion {
     static Quaternion FromZ(float degrees) { return AngleAxis(degrees, {0.0f, 0.0f, 1.0f}); }
 
     // Angle about z in degrees, in (-180, 180].
-    float ZDegrees() const { return 2.0f * std::atan2(z, w) * Mathf::Rad2Deg; }
+    float ZDegrees() const {
+        // q and -q are the same turn: fold 2*atan2's (-360, 360] into one turn.
+        float d = 2.0f * std::atan2(z, w) * Mathf::Rad2Deg;
+        if (d > 180.0f) d -= 360.0f;
+        if (d <= -180.0f) d += 360.0f;
+        return d;
+    }
 
     Quaternion operator*(const Quaternion& q) const {
         return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,

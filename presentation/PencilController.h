@@ -1,0 +1,64 @@
+#pragma once
+#include "engine/core/Color.h"
+#include "engine/core/Vec2.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/tween/Tween.h"
+#include "game/level/DrawMode.h"
+
+namespace eng {
+class AudioSource;
+class GameObject;
+class SpriteRenderer;
+} // namespace eng
+
+// The pencil the player sees drawing. It goes lifted to the start of each
+// stage, drops onto the paper when a finger goes down, follows the drawing
+// point, lifts when the finger comes up and hides between stages. Every
+// movement runs through one stored tween, so the latest call decides where it
+// ends. The controller reads the three contact flags to know when drawing may
+// advance. The tip is expected at the translation pivot's origin.
+class PencilController : public eng::Component {
+public:
+    static constexpr float kLiftOffset = 10.0f;    // world units along the rotation pivot's right axis
+    static constexpr float kDropDuration = 0.3f;   // drop and lift
+    static constexpr float kAngleDuration = 0.5f;  // SetAngle
+    static constexpr float kColorModeScale = 1.35f;
+
+    eng::Color color{};
+    // --- editor ---
+    eng::Ref<eng::GameObject> translationPivot; // moved for every change of position; scaled by the draw mode
+    eng::Ref<eng::GameObject> rotationPivot;    // below it: turned about z; its right axis is the lift direction
+    eng::Ref<eng::GameObject> hidePoint;        // where the pencil goes when hidden
+    eng::Ref<eng::SpriteRenderer> tipRenderer;
+    eng::Ref<eng::AudioSource> lineSFX;
+    eng::Ref<eng::AudioSource> colorSFX;
+
+    eng::Tween liftDropTween; // drop, lift, hide or start move; inactive when none runs
+    bool contactPaper = false; // down on the paper: line drawing advances only then
+    bool isDropping = false;
+    bool isLifting = false;
+
+    void SetStartPositionAndRotation(eng::Vec2 targetPosition, float angle, float duration, bool offset);
+    void Drop(eng::Vec2 targetPosition);
+    void Lift(eng::Vec2 targetPosition);
+    void Hide(float duration);
+    // Called every frame while drawing: touches only the translation pivot.
+    void SetPosition(eng::Vec2 position);
+    eng::Vec2 GetPosition() const;
+    void SetMode(DrawMode drawMode);
+    void SetColor(eng::Color value);
+    void SetAngle(float angle);
+    void OnColorDrawOn();
+    void OnColorDrawOff();
+
+    bool IsColorDrawSFXPlaying() const { return isColorDrawSFXPlaying; }
+
+private:
+    void KillTween();
+    eng::Tween MoveTo(eng::Vec3 worldPosition, float duration);
+    eng::Vec2 LiftDirection() const;
+    void StopLineSound();
+
+    bool isColorDrawSFXPlaying = false;
+};
