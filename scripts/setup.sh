@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang-14 lld-14
+  clang-14 lld-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libtinyxml2-dev
   libsdl2-dev libstb-dev
   libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri
   fonts-dejavu-core
   xvfb xauth
+  python3-mapbox-earcut python3-shapely
 )
 
 missing=()

@@ -26,6 +26,7 @@ struct Facts {
     Application::ReachabilityProbe probe;
     int targetFrameRate = -1;
     Application::UrlOpener opener;
+    Application::Vibrator vibrator;
 };
 
 Facts& F() {
@@ -153,6 +154,20 @@ bool Application::OpenURL(std::string_view url) {
 Application::UrlOpener Application::SetUrlOpener(UrlOpener opener) {
     UrlOpener previous = std::move(F().opener);
     F().opener = std::move(opener);
+    return previous;
+}
+
+bool Application::Vibrate(int milliseconds) {
+    if (!F().vibrator) return false;
+    F().vibrator(milliseconds > 0 ? milliseconds : 0);
+    return true;
+}
+
+bool Application::HasVibrator() { return static_cast<bool>(F().vibrator); }
+
+Application::Vibrator Application::SetVibrator(Vibrator vibrator) {
+    Vibrator previous = std::move(F().vibrator);
+    F().vibrator = std::move(vibrator);
     return previous;
 }
 

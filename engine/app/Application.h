@@ -42,6 +42,15 @@ public:
     using UrlOpener = std::function<bool(const std::string& url)>;
     // Replaces the opener; returns the previous one. Empty restores xdg-open.
     static UrlOpener SetUrlOpener(UrlOpener opener);
+
+    // Runs the device's vibration motor for the milliseconds given (0 stops
+    // it) through the platform's hook (navigator.vibrate on the web). False
+    // when the platform has no motor to drive.
+    static bool Vibrate(int milliseconds);
+    static bool HasVibrator();
+    using Vibrator = std::function<void(int milliseconds)>;
+    // Replaces the hook; returns the previous one. Empty: no motor.
+    static Vibrator SetVibrator(Vibrator vibrator);
 };
 
 } // namespace eng

@@ -1,0 +1,168 @@
+#pragma once
+#include "engine/render/Material.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/Texture.h"
+#include "engine/render/gl/GlShaderLibrary.h"
+#include "engine/render/gl/GlTypes.h"
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace eng {
+
+class Texture2D;
+
+// Counts of what the backend did, per frame and in total (tests, benchmarks).
+struct GlRenderStats {
+    int draws = 0;
+    int skippedDraws = 0;   // no mesh data, bad indices or no program
+    int meshUploads = 0;
+    int textureUploads = 0;
+    int programBinds = 0;
+    int passes = 0;
+};
+
+// RenderBackend on OpenGL ES 3.0 (WebGL2 on the web). Needs a current context
+// and a loaded gl::GL() table; the platform must destroy this backend (with
+// its engine) before the context. Meshes and textures are uploaded when their
+// version changed since the last upload, never otherwise; GL objects are freed
+// when their mesh or texture is destroyed. Nothing here waits for the GPU.
+class GlRenderBackend final : public RenderBackend {
+public:
+    GlRenderBackend();
+    ~GlRenderBackend() override;
+    GlRenderBackend(const GlRenderBackend&) = delete;
+    GlRenderBackend& operator=(const GlRenderBackend&) = delete;
+
+    // Checks the context and builds the fallback program; on failure the
+    // reason is in `error` and the backend must not be used.
+    bool Initialize(std::string* error = nullptr);
+
+    const char* Name() const override { return "gles3"; }
+    const std::string& DeviceName() const { return deviceName; }
+
+    void BeginFrame(int screenWidth, int screenHeight) override;
+    void BeginPass(const Matrix4& viewProjection, RenderTexture* target, bool clear, Color clearColor,
+                   Rect viewport) override;
+    void Draw(const DrawItem& item) override;
+    void EndPass() override;
+    void EndFrame() override;
+
+    void SetRenderTarget(RenderTexture* target) override;
+    void ClearColor(Color color) override;
+    void DrawMeshNow(const Mesh& mesh, const Material& material, int pass, const Matrix4& model) override;
+
+    bool CreateRenderTexture(RenderTexture& texture) override;
+    void ReleaseRenderTexture(RenderTexture& texture) override;
+    bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, std::vector<uint8_t>& rgba) override;
+
+    // The framebuffer that stands for the screen (0 unless the platform says otherwise).
+    void SetScreenFramebuffer(gl::GLuint fbo) { screenFramebuffer = fbo; }
+    // Forgets cached GL state, for when other code has touched the context.
+    void InvalidateState();
+    // Builds every shader now instead of on first use.
+    bool WarmUpShaders() { return shaders.WarmUp(); }
+
+    // Looks for GL errors once a frame. Off on the web, where each look is a
+    // round trip to the browser's GPU process.
+#if defined(__EMSCRIPTEN__)
+    bool checkErrorsEachFrame = false;
+#else
+    bool checkErrorsEachFrame = true;
+#endif
+
+    const GlRenderStats& FrameStats() const { return lastFrame; }
+    const GlRenderStats& TotalStats() const { return total; }
+    size_t MeshCount() const { return meshes.size(); }
+    size_t TextureCount() const { return textures.size(); }
+    GlShaderLibrary& Shaders() { return shaders; }
+
+private:
+    struct GpuMesh {
+        gl::GLuint vao = 0;
+        gl::GLuint buffers[4] = {0, 0, 0, 0}; // positions, uvs, colours, indices
+        uint64_t version = 0;
+        gl::GLsizei indexCount = 0;
+        bool valid = false; // indices inside the vertex range
+    };
+    struct GpuTexture {
+        gl::GLuint texture = 0;
+        gl::GLuint framebuffer = 0;
+        gl::GLuint stencil = 0;
+        uint64_t version = 0;
+        int width = 0;
+        int height = 0;
+        FilterMode filter = FilterMode::Bilinear;
+        WrapMode wrap = WrapMode::Clamp;
+        bool renderTarget = false;
+    };
+
+    const GpuMesh* PrepareMesh(const Mesh& mesh);
+    void UploadMesh(const Mesh& mesh, GpuMesh& gpu);
+    gl::GLuint TextureFor(const Texture* texture, int unit);
+    void UploadTexture(const Texture2D& texture, GpuTexture& gpu, int unit);
+    void ApplySampling(const Texture& texture, GpuTexture& gpu);
+    void BindTexture(int unit, gl::GLuint texture);
+    void BindFramebuffer(gl::GLuint fbo);
+    gl::GLuint FramebufferOf(RenderTexture* target);
+    void SetViewport(int x, int y, int w, int h);
+    void SetBlend(BlendMode mode);
+    void SetStencil(StencilMode mode);
+    void UseProgram(gl::GLuint id);
+    void Submit(const Mesh& mesh, const Material& material, const MaterialPropertyBlock* overrides,
+                const Texture* mainTexture, int pass, bool scene, const Matrix4& model, float opacity);
+    void SetUniforms(GlProgram& program, const Material& material, const MaterialPropertyBlock* overrides,
+                     const Texture* mainTexture);
+    void CheckErrors(const char* where);
+    void FillTexture(GpuTexture& gpu, bool red, Color color);
+    void FreeMesh(GpuMesh& gpu);
+    void FreeTexture(GpuTexture& gpu);
+    void ForgetMesh(uint64_t uid);
+    void ForgetTexture(uint64_t uid);
+    static void OnMeshDestroyed(const Mesh* mesh);
+    static void OnTextureDestroyed(const Texture* texture);
+
+    GlShaderLibrary shaders;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    gl::GLuint whiteTexture = 0;
+    gl::GLuint screenFramebuffer = 0;
+    std::string deviceName;
+    bool initialized = false;
+
+    // Pass state.
+    Matrix4 passViewProjection{};
+    uint64_t viewProjSerial = 1; // changes with every new view-projection
+    uint64_t identitySerial = 0;
+    RenderTexture* immediateTarget = nullptr;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    bool inPass = false;
+    gl::GLuint passFramebuffer = 0;
+    int passViewport[4] = {0, 0, 0, 0};
+
+    // Cached GL state (kUnknown forces the next call through).
+    static constexpr gl::GLuint kUnknown = 0xFFFFFFFFu;
+    gl::GLuint boundFramebuffer = kUnknown;
+    gl::GLuint boundProgram = kUnknown;
+    gl::GLuint boundVao = kUnknown;
+    int activeUnit = -1;
+    std::array<gl::GLuint, 16> boundTextures{};
+    int blendState = -1;
+    int stencilState = -1;
+    int viewport[4] = {-1, -1, -1, -1};
+    int builtPrograms = 0;
+
+    GlRenderStats frame;
+    GlRenderStats lastFrame;
+    GlRenderStats total;
+    std::vector<uint8_t> fillScratch; // solid texels for clearing render textures
+    int errorReports = 0;
+    int badMeshReports = 0;
+
+    static GlRenderBackend* active;
+};
+
+} // namespace eng

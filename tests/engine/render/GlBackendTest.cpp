@@ -1,0 +1,347 @@
+// What the GLES3 backend must do with the render model, checked in pixels
+// read back from llvmpipe.
+#include "GlTestContext.h"
+#include "RenderTestKit.h"
+#include "engine/core/Log.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/gl/GlShaderLibrary.h"
+#include "engine/scene/GameObject.h"
+
+using eng::Color;
+using eng::Vec2;
+
+namespace {
+
+const Color kBackground{0.2f, 0.2f, 0.2f, 1.0f};
+const Color kRed{1, 0, 0, 1};
+const Color kGreen{0, 1, 0, 1};
+const Color kBlue{0, 0, 1, 1};
+
+std::shared_ptr<eng::Texture2D> Solid(Color c, int size = 4) {
+    auto t = std::make_shared<eng::Texture2D>(size, size);
+    t->Fill(c);
+    return t;
+}
+
+// Draws one item in screen space from inside the overlay stage.
+class ItemOverlay : public eng::RenderOverlay {
+public:
+    eng::DrawItem item;
+    void DrawOverlay(eng::RenderBackend& b, int w, int h) override {
+        b.BeginPass(eng::Matrix4::Ortho(0, static_cast<float>(w), 0, static_cast<float>(h), -1, 1), nullptr, false, {},
+                    {0, 0, static_cast<float>(w), static_cast<float>(h)});
+        b.Draw(item);
+        b.EndPass();
+    }
+};
+
+} // namespace
+
+class GlBackendTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        MakeCamera(10.0f, {}, kBackground);
+    }
+};
+
+// --- shader programs ---------------------------------------------------------
+
+class ShaderBuildTest : public GlTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ShaderBuildTest, BuildsEveryPassAsItself) {
+    eng::LogCapture log;
+    const auto* entry = Backend().Shaders().Resolve(eng::Shader::Find(GetParam()));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, GetParam()) << "fell back instead of building";
+    for (const auto& pass : entry->passes) EXPECT_NE(pass, nullptr);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllShaders, ShaderBuildTest, ::testing::ValuesIn(eng::GlShaderLibrary::KnownNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST_F(GlBackendTest, UnknownShaderDrawsAsSpriteAndSaysSoOnce) {
+    eng::LogCapture log;
+    kit::AddMesh("a", kit::Quad({-4, 0}, {4, 4}), kit::MakeMaterial("NoSuchShader", kRed));
+    kit::AddMesh("b", kit::Quad({4, 0}, {4, 4}), kit::MakeMaterial("NoSuchShader", kGreen));
+    Frame();
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kRed));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), kGreen));
+    EXPECT_EQ(log.Count("NoSuchShader"), 1);
+}
+
+// --- material values ---------------------------------------------------------
+
+TEST_F(GlBackendTest, PerRendererOverridesWinOverTheMaterial) {
+    auto shared = kit::MakeMaterial("Sprite", kRed);
+    kit::AddMesh("plain", kit::Quad({-5, 0}, {3, 3}), shared);
+    eng::MeshRenderer* colour = kit::AddMesh("colour", kit::Quad({0, 0}, {3, 3}), shared);
+    eng::MeshRenderer* texture = kit::AddMesh("texture", kit::Quad({5, 0}, {3, 3}), shared);
+    eng::MaterialPropertyBlock block;
+    block.SetColor(eng::Shader::PropertyToID("_Color"), kGreen);
+    colour->SetPropertyBlock(block);
+    eng::MaterialPropertyBlock tex;
+    tex.SetColor(eng::Shader::PropertyToID("_Color"), Color::White());
+    tex.SetTexture(eng::Shader::PropertyToID("_MainTex"), Solid(kBlue));
+    texture->SetPropertyBlock(tex);
+
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-5, 0}), kRed));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), kGreen));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {5, 0}), kBlue));
+}
+
+TEST_F(GlBackendTest, SpriteTextureWinsOverTheMaterialsMainTex) {
+    auto material = kit::MakeMaterial("Sprite");
+    material->SetTexture("_MainTex", Solid(kRed));
+    eng::GameObject* go = eng::GameObject::Create("sprite");
+    auto* sr = go->AddComponent<eng::SpriteRenderer>();
+    sr->SetSprite(eng::Sprite::FromTexture(Solid(kGreen, 16), 4.0f));
+    sr->SetSharedMaterial(material);
+    kit::AddMesh("mesh", kit::Quad({0, -6}, {3, 3}), material);
+
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), kGreen));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, -6}), kRed));
+}
+
+TEST_F(GlBackendTest, UnsetValuesFallBackInsteadOfKeepingTheLastDrawsValue) {
+    // Same program, drawn first with a red _Color, then by a material that sets none.
+    kit::AddMesh("red", kit::Quad({-4, 0}, {3, 3}), kit::MakeMaterial("Sprite", kRed), 0);
+    kit::AddMesh("unset", kit::Quad({4, 0}, {3, 3}), std::make_shared<eng::Material>("Sprite"), 1);
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kRed));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), Color::White()));
+}
+
+TEST_F(GlBackendTest, OpacityScalesTheOutputAlpha) {
+    struct Case {
+        float opacity;
+        float expectedGrey;
+    };
+    const Case cases[] = {{1.0f, 1.0f}, {0.5f, 0.6f}, {0.0f, 0.2f}};
+    auto material = kit::MakeMaterial("UI");
+    auto quad = kit::Quad({kWidth / 2.0f, kHeight / 2.0f}, {40, 40});
+    ItemOverlay overlay;
+    overlay.item.mesh = quad.get();
+    overlay.item.material = material.get();
+    Render().AddOverlay(&overlay);
+    for (const Case& c : cases) {
+        overlay.item.opacity = c.opacity;
+        const eng::Screenshot shot = Frame();
+        const uint8_t* p = shot.At(kWidth / 2, kHeight / 2);
+        const Color got{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+        EXPECT_TRUE(ColorNear(got, {c.expectedGrey, c.expectedGrey, c.expectedGrey, 1}, 0.01f)) << "opacity " << c.opacity;
+    }
+    Render().RemoveOverlay(&overlay);
+}
+
+// --- blending and stencil ----------------------------------------------------------
+
+TEST_F(GlBackendTest, AlphaBlendKeepsAnOpaqueTargetOpaque) {
+    eng::RenderTexture target(64, 64);
+    ASSERT_TRUE(target.Create());
+    camera->targetTexture = &target;
+    camera->backgroundColor = Color{0, 0, 1, 1};
+    kit::AddMesh("half", kit::Quad({0, 0}, {40, 40}), kit::MakeMaterial("Sprite", Color{1, 0, 0, 0.5f}));
+    engine->Frame(1.0f / 60.0f);
+    eng::Screenshot shot;
+    ASSERT_TRUE(shot.Capture(Backend(), &target, 64, 64));
+    const uint8_t* p = shot.At(32, 32);
+    EXPECT_NEAR(p[0], 128, 2);
+    EXPECT_NEAR(p[2], 128, 2);
+    EXPECT_EQ(p[3], 255) << "destination alpha must stay 1";
+    camera->targetTexture = nullptr;
+}
+
+TEST_F(GlBackendTest, InsideMaskDrawsOnlyWhereTheMaskWasWrittenThisPass) {
+    auto mask = std::make_shared<eng::Material>("AreaMask");
+    eng::MeshRenderer* maskRenderer = kit::AddMesh("mask", kit::Quad({-4, 0}, {8, 8}), mask, 0);
+    auto inside = kit::MakeMaterial("Sprite", kRed);
+    inside->stencil = eng::StencilMode::InsideMask;
+    kit::AddMesh("inside", kit::Quad({0, 0}, {16, 4}), inside, 1);
+
+    eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kRed)) << "inside the mark";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), kBackground)) << "outside the mark";
+
+    // Next frame without the mask: last frame's mark is gone.
+    maskRenderer->SetEnabled(false);
+    shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kBackground));
+}
+
+TEST_F(GlBackendTest, StencilWorksInARenderTextureWithStencil) {
+    eng::RenderTexture target(64, 64, eng::RenderTextureFormat::Default, true);
+    ASSERT_TRUE(target.Create());
+    camera->targetTexture = &target;
+    kit::AddMesh("mask", kit::Quad({-5, 0}, {10, 20}), std::make_shared<eng::Material>("AreaMask"), 0);
+    kit::AddMesh("strokes", kit::Quad({0, 0}, {20, 20}), kit::MakeMaterial("PaintStrokeMasked", kRed), 1);
+    engine->Frame(1.0f / 60.0f);
+    eng::Screenshot shot;
+    ASSERT_TRUE(shot.Capture(Backend(), &target, 64, 64));
+    // The stroke material on a plain quad covers its middle; left of centre is masked in.
+    EXPECT_EQ(shot.At(24, 32)[0], 255);
+    EXPECT_EQ(shot.At(24, 32)[1], 0);
+    EXPECT_EQ(shot.At(40, 32)[0], 51) << "right half must stay the background";
+    camera->targetTexture = nullptr;
+}
+
+// --- uploads and lifetime --------------------------------------------------------------
+
+TEST_F(GlBackendTest, MeshesAndTexturesUploadOnlyWhenTheyChange) {
+    auto material = kit::MakeMaterial("Sprite");
+    auto texture = Solid(kGreen);
+    material->SetTexture("_MainTex", texture);
+    auto mesh = kit::Quad({0, 0}, {4, 4});
+    mesh->MarkDynamic();
+    kit::AddMesh("a", mesh, material);
+
+    Frame();
+    EXPECT_EQ(Backend().FrameStats().meshUploads, 1);
+    EXPECT_EQ(Backend().FrameStats().textureUploads, 1);
+    Frame();
+    EXPECT_EQ(Backend().FrameStats().meshUploads, 0);
+    EXPECT_EQ(Backend().FrameStats().textureUploads, 0);
+
+    mesh->SetColors(std::vector<Color>(4, kRed));
+    texture->Fill(kBlue);
+    texture->Apply();
+    const eng::Screenshot shot = Frame();
+    EXPECT_EQ(Backend().FrameStats().meshUploads, 1);
+    EXPECT_EQ(Backend().FrameStats().textureUploads, 1);
+    // Red vertices x blue texture: the new data is what shows.
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), Color{0, 0, 0, 1}));
+}
+
+TEST_F(GlBackendTest, DestroyingMeshesAndTexturesFreesTheirGlObjects) {
+    auto material = kit::MakeMaterial("Sprite");
+    auto texture = Solid(kGreen);
+    material->SetTexture("_MainTex", texture);
+    auto mesh = kit::Quad({0, 0}, {4, 4});
+    eng::MeshRenderer* r = kit::AddMesh("a", mesh, material);
+    Frame();
+    const size_t meshes = Backend().MeshCount(), textures = Backend().TextureCount();
+    ASSERT_GE(meshes, 1u);
+    ASSERT_GE(textures, 1u);
+
+    r->gameObject().GetComponent<eng::MeshFilter>()->mesh.reset();
+    mesh.reset();
+    material->SetTexture("_MainTex", nullptr);
+    texture.reset();
+    EXPECT_EQ(Backend().MeshCount(), meshes - 1);
+    EXPECT_EQ(Backend().TextureCount(), textures - 1);
+
+    {
+        eng::RenderTexture rt(32, 32);
+        ASSERT_TRUE(rt.Create());
+        EXPECT_EQ(Backend().TextureCount(), textures);
+    }
+    EXPECT_EQ(Backend().TextureCount(), textures - 1);
+}
+
+TEST_F(GlBackendTest, MeshWithIndicesPastItsVerticesIsSkippedAndReported) {
+    eng::LogCapture log;
+    auto bad = std::make_shared<eng::Mesh>();
+    const eng::Vec3 v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const uint32_t idx[3] = {0, 1, 7};
+    bad->SetVertices(v);
+    bad->SetTriangles(idx);
+    kit::AddMesh("bad", bad, kit::MakeMaterial("Sprite", kRed), 0);
+    kit::AddMesh("good", kit::Quad({4, 4}, {3, 3}), kit::MakeMaterial("Sprite", kGreen), 1);
+    Frame();
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 4}), kGreen));
+    EXPECT_EQ(Backend().FrameStats().skippedDraws, 1);
+    EXPECT_EQ(log.Count("past its 3 vertices"), 1);
+}
+
+// --- targets and reading back ------------------------------------------------------------
+
+TEST_F(GlBackendTest, ReadPixelsRowsRunBottomUp) {
+    kit::AddMesh("low", kit::Quad({0, -5}, {30, 10}), kit::MakeMaterial("Sprite", kRed));
+    const eng::Screenshot shot = Frame();
+    EXPECT_EQ(shot.At(kWidth / 2, 2)[0], 255);
+    EXPECT_EQ(shot.At(kWidth / 2, kHeight - 3)[0], 51);
+}
+
+TEST_F(GlBackendTest, ImmediateDrawingUsesTheMeshPositionsAsClipSpace) {
+    eng::RenderTexture* target = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    auto material = kit::MakeMaterial("Sprite", kRed);
+    auto leftHalf = kit::Quad({-0.5f, 0}, {1, 2});
+    eng::Graphics::SetRenderTarget(target);
+    eng::Graphics::ClearColor(kBlue);
+    eng::Graphics::SetPass(*material, 0);
+    eng::Graphics::DrawMeshNow(*leftHalf);
+    eng::Graphics::SetRenderTarget(nullptr);
+    eng::Screenshot shot;
+    ASSERT_TRUE(shot.Capture(Backend(), target, 32, 32));
+    EXPECT_EQ(shot.At(4, 16)[0], 255);
+    EXPECT_EQ(shot.At(28, 16)[2], 255);
+    EXPECT_EQ(shot.At(28, 16)[0], 0);
+    Render().ReleaseTemporary(target);
+}
+
+TEST_F(GlBackendTest, SingleChannelTargetsClearAndReadBack) {
+    eng::RenderTexture target(16, 16, eng::RenderTextureFormat::R8);
+    ASSERT_TRUE(target.Create());
+    eng::Graphics::SetRenderTarget(&target);
+    eng::Graphics::ClearColor({0.5f, 0.9f, 0.9f, 1});
+    eng::Graphics::SetRenderTarget(nullptr);
+    eng::Screenshot shot;
+    ASSERT_TRUE(shot.Capture(Backend(), &target, 16, 16));
+    EXPECT_NEAR(shot.At(8, 8)[0], 128, 1);
+    EXPECT_EQ(shot.At(8, 8)[1], 0) << "only the red channel exists";
+}
+
+TEST_F(GlBackendTest, RenderTextureDrawnIntoShowsOnASprite) {
+    eng::RenderTexture* paint = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    eng::Graphics::SetRenderTarget(paint);
+    eng::Graphics::ClearColor(kGreen);
+    eng::Graphics::SetRenderTarget(nullptr);
+    auto material = std::make_shared<eng::Material>("AreaPaint");
+    kit::AddMesh("area", kit::Quad({0, 0}, {6, 6}), material);
+    eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), Color::White())) << "no paint texture bound yet: white";
+    material->SetTexture("_MainTex", std::shared_ptr<eng::Texture>(paint, [](eng::Texture*) {}));
+    shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), kGreen));
+    material->SetTexture("_MainTex", nullptr);
+    Render().ReleaseTemporary(paint);
+}
+
+TEST_F(GlBackendTest, CameraViewportLimitsItsClear) {
+    camera->rect = {0, 0, 0.5f, 1};
+    camera->backgroundColor = kRed;
+    eng::GameObject* go = eng::GameObject::Create("second");
+    auto* right = go->AddComponent<eng::Camera>();
+    right->rect = {0.5f, 0, 0.5f, 1};
+    right->backgroundColor = kBlue;
+    right->isMain = false;
+    right->depth = 1;
+    const eng::Screenshot shot = Frame();
+    EXPECT_EQ(shot.At(10, 10)[0], 255);
+    EXPECT_EQ(shot.At(kWidth - 10, 10)[2], 255);
+    EXPECT_EQ(shot.At(kWidth - 10, 10)[0], 0);
+}
+
+TEST_F(GlBackendTest, EachDrawUsesItsOwnModelMatrix) {
+    // One mesh and one material on three objects: only the transforms differ.
+    auto mesh = kit::Quad({0, 0}, {2, 2});
+    auto material = kit::MakeMaterial("Sprite", kGreen);
+    const Vec2 places[] = {{-5, 5}, {0, 0}, {5, -5}};
+    for (Vec2 p : places) kit::AddMesh("copy", mesh, material)->transform().SetPosition({p.x, p.y, 0});
+    const eng::Screenshot shot = Frame();
+    for (Vec2 p : places) EXPECT_TRUE(ColorNear(PixelAt(shot, p), kGreen)) << p.x << ", " << p.y;
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {5, 5}), kBackground));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-5, -5}), kBackground));
+}

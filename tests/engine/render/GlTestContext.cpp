@@ -1,0 +1,90 @@
+#include "GlTestContext.h"
+#include "engine/scene/GameObject.h"
+#include "platform/desktop/SdlWindow.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct SharedContext {
+    eng::SdlWindow window;
+    std::string problem;
+    SharedContext() {
+        // Rendering without a display: SDL's offscreen driver over Mesa's EGL.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "2", 1);
+        eng::WindowSettings s;
+        s.title = "pixel tests";
+        s.width = GlTest::kWidth;
+        s.height = GlTest::kHeight;
+        s.visible = false;
+        s.vsync = false;
+        std::string error;
+        if (!window.Open(s, &error)) problem = error.empty() ? "no GL context" : error;
+    }
+};
+
+SharedContext& Shared() {
+    static SharedContext context;
+    return context;
+}
+
+} // namespace
+
+const std::string& GlTest::ContextProblem() { return Shared().problem; }
+
+void GlTest::SetUp() {
+    if (!ContextProblem().empty()) GTEST_SKIP() << "No GL context can be created here: " << ContextProblem();
+    engine = std::make_unique<eng::Engine>();
+    auto b = std::make_unique<eng::GlRenderBackend>();
+    std::string error;
+    ASSERT_TRUE(b->Initialize(&error)) << error;
+    backend = b.get();
+    Render().SetBackend(std::move(b));
+    Render().SetScreenSize(kWidth, kHeight);
+}
+
+void GlTest::TearDown() {
+    camera = nullptr;
+    backend = nullptr;
+    engine.reset();
+}
+
+eng::Camera* GlTest::MakeCamera(float halfHeight, eng::Vec2 center, eng::Color background) {
+    eng::GameObject* go = eng::GameObject::Create("Camera");
+    go->transform.SetPosition({center.x, center.y, 0});
+    camera = go->AddComponent<eng::Camera>();
+    camera->orthographicSize = halfHeight;
+    camera->backgroundColor = background;
+    return camera;
+}
+
+eng::Screenshot GlTest::Frame() {
+    engine->Frame(1.0f / 60.0f);
+    return ReadScreen();
+}
+
+eng::Screenshot GlTest::ReadScreen() {
+    eng::Screenshot shot;
+    EXPECT_TRUE(shot.Capture(Render().Backend(), nullptr, kWidth, kHeight));
+    return shot;
+}
+
+eng::Color GlTest::PixelAt(const eng::Screenshot& shot, eng::Vec2 world) const {
+    const eng::Vec3 s = camera->WorldToScreenPoint({world.x, world.y, 0});
+    const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return eng::Color::Clear();
+    const uint8_t* p = shot.At(x, y);
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+::testing::AssertionResult ColorNear(const eng::Color& a, const eng::Color& e, float tolerance) {
+    if (std::fabs(a.r - e.r) <= tolerance && std::fabs(a.g - e.g) <= tolerance && std::fabs(a.b - e.b) <= tolerance &&
+        std::fabs(a.a - e.a) <= tolerance)
+        return ::testing::AssertionSuccess();
+    char text[160];
+    std::snprintf(text, sizeof(text), "got (%.3f, %.3f, %.3f, %.3f), expected (%.3f, %.3f, %.3f, %.3f) within %.3f", a.r,
+                  a.g, a.b, a.a, e.r, e.g, e.b, e.a, tolerance);
+    return ::testing::AssertionFailure() << text;
+}
