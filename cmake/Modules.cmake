@@ -13,6 +13,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
+if(EMSCRIPTEN)
+    # Parsers catch their failures; wasm exceptions cost nothing until one is thrown.
+    target_compile_options(sb_options INTERFACE -fwasm-exceptions)
+    target_link_options(sb_options INTERFACE -fwasm-exceptions)
+endif()
+
 # sb_module(NAME [DEPS targets...]): a static library of every .cpp in this folder (not its subfolders).
 function(sb_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -50,4 +56,32 @@ function(sb_bench name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE sb_options ${ARG_DEPS})
     target_compile_definitions(${name} PRIVATE SB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# Folders the web build leaves out: they need SDL2 or are desktop tools.
+set(SB_DESKTOP_ONLY_DIRS "engine/audio/sdl|platform/desktop|platform/headless|tools")
+
+# The web build takes the host's header-only packages (nlohmann-json, stb)
+# through a folder holding just those, so the rest of /usr/include never
+# shadows emscripten's own C library. Folders that call
+# find_package(nlohmann_json) find the target made here.
+function(sb_web_host_headers)
+    set(dir ${CMAKE_BINARY_DIR}/host-include)
+    file(MAKE_DIRECTORY ${dir})
+    foreach(name nlohmann stb)
+        if(NOT EXISTS /usr/include/${name})
+            message(FATAL_ERROR "/usr/include/${name} is missing: run scripts/setup.sh")
+        endif()
+        if(NOT EXISTS ${dir}/${name})
+            file(CREATE_LINK /usr/include/${name} ${dir}/${name} SYMBOLIC)
+        endif()
+    endforeach()
+    add_library(sb_host_json INTERFACE)
+    target_include_directories(sb_host_json SYSTEM INTERFACE ${dir})
+    add_library(nlohmann_json::nlohmann_json ALIAS sb_host_json)
+    target_include_directories(sb_options SYSTEM INTERFACE ${dir})
+    set(config ${CMAKE_BINARY_DIR}/host-cmake)
+    file(WRITE ${config}/nlohmann_jsonConfig.cmake
+        "# nlohmann_json::nlohmann_json is defined by the top-level project for the web build.\n")
+    set(nlohmann_json_DIR ${config} CACHE PATH "nlohmann_json for the web build" FORCE)
 endfunction()

@@ -191,7 +191,12 @@ bool UserData::ParseDateTime(std::string_view text, std::chrono::system_clock::t
         s > 59)
         return false;
     const int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    out = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(days * 86400 + h * 3600 + mi * 60 + s)));
+    const int64_t seconds = days * 86400 + h * 3600 + mi * 60 + s;
+    // The clock counts nanoseconds: years beyond about 1677..2262 do not fit in it.
+    using ClockDuration = std::chrono::system_clock::duration;
+    constexpr int64_t kLatest = std::chrono::duration_cast<std::chrono::seconds>(ClockDuration::max()).count();
+    constexpr int64_t kEarliest = std::chrono::duration_cast<std::chrono::seconds>(ClockDuration::min()).count();
+    if (seconds > kLatest || seconds < kEarliest) return false;
+    out = std::chrono::system_clock::time_point(std::chrono::duration_cast<ClockDuration>(std::chrono::seconds(seconds)));
     return true;
 }

@@ -31,21 +31,29 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+void Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& p = h.promise();
-    if (p.continuation) {
-        if (p.task) p.task->active = p.continuation;
-        return p.continuation;
+    // The scheduler resumes the awaiting routine next. Without a task the
+    // awaiting routine carries on by itself (see Routine::await_suspend).
+    if (p.continuation && p.task) {
+        p.task->active = p.continuation;
+        p.task->handOff = true;
     }
-    return coro::noop_coroutine();
 }
 
-coro::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
+bool Routine::await_suspend(Handle parent) noexcept {
     promise_type& child = handle.promise();
     child.task = parent.promise().task;
     child.continuation = parent;
-    if (child.task) child.task->active = handle;
-    return handle;
+    if (child.task) {
+        // The scheduler resumes the child as soon as the parent has suspended.
+        child.task->active = handle;
+        child.task->handOff = true;
+        return true;
+    }
+    // Not scheduled: run the child here and go on at once if it finished.
+    handle.resume();
+    return !handle.done();
 }
 
 namespace {

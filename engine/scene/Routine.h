@@ -15,9 +15,13 @@ public:
     struct promise_type;
     using Handle = coro::coroutine_handle<promise_type>;
 
+    // Routines hand over to each other through their task (the scheduler
+    // resumes whichever is active next), never by symmetric transfer: clang 14
+    // lowers that for wasm only as a tail call, and its wasm tail calls lose
+    // arguments passed by value.
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        coro::coroutine_handle<> await_suspend(Handle h) noexcept;
+        void await_suspend(Handle h) noexcept;
         void await_resume() noexcept {}
     };
 
@@ -45,7 +49,7 @@ public:
 
     // Awaiting a routine runs it inside the awaiting one until it finishes.
     bool await_ready() const noexcept { return Done(); }
-    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    bool await_suspend(Handle parent) noexcept;
     void await_resume() const noexcept {}
 
 private:

@@ -29,7 +29,11 @@ void RoutineScheduler::Resume(RoutineTask& task) {
     task.wait = RoutineWait::None;
     task.condition = nullptr;
     task.running = true;
-    task.active.resume();
+    // Awaiting a routine and finishing one hand over here, within this resume.
+    do {
+        task.handOff = false;
+        task.active.resume();
+    } while (task.handOff && !task.finished);
     task.running = false;
     if (task.root.Done() || task.finished) Finish(task);
 }

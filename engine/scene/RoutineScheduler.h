@@ -26,6 +26,7 @@ struct RoutineTask {
     std::function<bool()>* condition = nullptr;
     bool running = false;
     bool finished = false;
+    bool handOff = false; // a routine started or ended an awaited one: resume `active` now
 };
 
 class RoutineScheduler {

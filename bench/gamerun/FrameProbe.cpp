@@ -1,0 +1,19 @@
+#include "bench/gamerun/FrameProbe.h"
+#include "bench/support/AllocCounter.h"
+
+void FrameProbe::Step(eng::FrameStage stage, eng::Engine&) {
+    if (stage == eng::FrameStage::Input) {
+        inFrame = true;
+        startAllocations = AllocCounter::Count();
+        start = std::chrono::steady_clock::now();
+        return;
+    }
+    if (stage != eng::FrameStage::EndOfFrame || !inFrame) return;
+    const auto end = std::chrono::steady_clock::now();
+    const uint64_t allocations = AllocCounter::Count() - startAllocations;
+    inFrame = false;
+    if (!recording) return;
+    // Reserved ahead so the probe's own bookkeeping stays out of the counts.
+    if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2 + 4096);
+    frames.push_back({std::chrono::duration<double>(end - start).count(), allocations, phase ? phase() : 0});
+}

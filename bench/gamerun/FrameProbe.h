@@ -1,0 +1,31 @@
+#pragma once
+#include "engine/scene/EngineSystem.h"
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Times each engine frame and counts the heap allocations made in it, from
+// its input stage to its end-of-frame stage. Ask for it before the other
+// systems so its input step runs first. `phase` labels each frame when it ends.
+class FrameProbe final : public eng::EngineSystem {
+public:
+    struct Frame {
+        double seconds = 0.0;
+        uint64_t allocations = 0;
+        int phase = 0;
+    };
+
+    explicit FrameProbe(eng::Engine&) {}
+
+    std::function<int()> phase;
+    bool recording = true;
+    std::vector<Frame> frames;
+
+    void Step(eng::FrameStage stage, eng::Engine& engine) override;
+
+private:
+    std::chrono::steady_clock::time_point start{};
+    uint64_t startAllocations = 0;
+    bool inFrame = false;
+};

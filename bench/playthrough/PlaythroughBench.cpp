@@ -1,0 +1,233 @@
+// Frame cost and heap allocations of a scripted playthrough of the heaviest
+// level (the scripted player traces every outline and paints every area, as
+// --autoplay does), on the null renderer or on GLES 3 through llvmpipe.
+//   bench_playthrough [--backend null|gl] [--level N] [--plays K] [--width W --height H] [--json FILE]
+// Frame time runs from the frame's input stage to its end-of-frame stage (game
+// logic, routines, tweens, painting and draw submission); on GL the buffer
+// swap is reported on its own. Allocations are counted by the replaced global
+// operator new of bench_support.
+#include "bench/gamerun/FrameProbe.h"
+#include "bench/gamerun/FrameStats.h"
+#include "bench/gamerun/GameSession.h"
+#include "bench/gamerun/LevelWeight.h"
+#include "engine/core/Log.h"
+#include "engine/harness/EngineHarness.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Engine.h"
+#include "game/PlayScene.h"
+#include "game/Script.h"
+#include "game/autoplay/ScriptedPlayer.h"
+#include "game/level/LevelCollection.h"
+#include "platform/desktop/DesktopOptions.h"
+#include "platform/desktop/RunDesktop.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Phase { kOther = 0, kTracing = 1, kPainting = 2 };
+constexpr const char* kPhaseNames[] = {"other", "tracing", "painting"};
+// Frames of a held finger before a stroke counts as steady (half a second).
+constexpr int kWarmFrames = 30;
+
+struct Settings {
+    std::string backend = "null";
+    int level = 0; // 0: the heaviest
+    int plays = 3;
+    int width = 720;
+    int height = 1280;
+    std::string json;
+};
+
+struct Run {
+    std::vector<FrameProbe::Frame> frames;
+    std::vector<int> play;      // which play each frame belongs to
+    std::vector<double> swaps;  // GL: seconds per buffer swap
+    std::vector<int> wonFrames; // frames per play
+    bool allWon = true;
+    std::string failure;
+};
+
+int Classify(eng::EngineHarness& harness) {
+    PlayScene* scene = PlayScene::Find(harness.GetEngine());
+    const Script* s = scene ? scene->script.Get() : nullptr;
+    if (!s || !harness.IsDown(0)) return kOther;
+    if (s->drawMode == DrawMode::Line && s->canDraw) return kTracing;
+    if (s->drawMode == DrawMode::Color && s->currentColorArea) return kPainting;
+    return kOther;
+}
+
+// Plays the level `plays` times (replaying in between) and keeps every frame.
+void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bool()>& present, int plays, Run& run) {
+    ScriptedPlayer player(harness);
+    int currentPlay = 0;
+    probe.phase = [&harness] { return Classify(harness); };
+    player.afterFrame = [&]() -> bool {
+        run.play.resize(probe.frames.size(), currentPlay);
+        if (!present) return true;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = present();
+        run.swaps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        return ok;
+    };
+    for (int p = 0; p < plays; ++p) {
+        currentPlay = p;
+        const ScriptedPlayer::LevelResult r = player.PlayLevel();
+        run.wonFrames.push_back(r.frames);
+        if (!r.won) {
+            run.allWon = false;
+            run.failure = r.failure;
+            break;
+        }
+        if (p + 1 < plays && !player.PressReplay()) {
+            run.allWon = false;
+            run.failure = "replay: " + player.LastFailure();
+            break;
+        }
+    }
+    run.frames = probe.frames;
+    run.play.resize(run.frames.size(), currentPlay);
+}
+
+nlohmann::json Summarise(const char* what, const std::vector<double>& ms) {
+    const FrameStats s(ms);
+    std::printf("  %-30s frames %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, s.Count(), s.Median(),
+                s.Quantile(0.99), s.Max());
+    return {{"frames", s.Count()}, {"median_ms", s.Median()}, {"p99_ms", s.Quantile(0.99)}, {"max_ms", s.Max()}};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Settings st;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--backend") st.backend = v;
+        else if (a == "--level") st.level = std::atoi(v.c_str());
+        else if (a == "--plays") st.plays = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--width") st.width = std::atoi(v.c_str());
+        else if (a == "--height") st.height = std::atoi(v.c_str());
+        else if (a == "--json") st.json = v;
+    }
+    eng::Log::SetQuiet(true);
+
+    PlayScene::Settings probeSettings;
+    std::string error;
+    GameSession::Options options;
+    options.recordsDir = (std::filesystem::temp_directory_path() / ("bench-playthrough-" + std::to_string(::getpid()))).string();
+    if (!GameSession::Prepare(options, probeSettings, error)) {
+        std::fprintf(stderr, "bench_playthrough: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<LevelWeight> weights = LevelWeight::Measure(*probeSettings.levels);
+    const LevelWeight& chosen = st.level > 0 && st.level <= static_cast<int>(weights.size())
+                                    ? weights[static_cast<size_t>(st.level - 1)]
+                                    : LevelWeight::Heaviest(weights);
+    options.level = chosen.level;
+    std::printf("level %d \"%s\": %d outlines, %d areas, %d outline samples, %d ring points; backend %s at %dx%d, %d plays\n",
+                chosen.level, chosen.name.c_str(), chosen.outlines, chosen.areas, chosen.outlineSamples, chosen.ringPoints,
+                st.backend.c_str(), st.width, st.height, st.plays);
+
+    Run run;
+    std::string device = "null";
+    if (st.backend == "gl") {
+        eng::DesktopOptions desktop;
+        desktop.headless = true;
+        desktop.width = st.width;
+        desktop.height = st.height;
+        desktop.audio = false;
+        FrameProbe* probe = nullptr;
+        const int rc = eng::RunDesktop(
+            desktop,
+            [&](eng::Engine& engine) {
+                probe = &engine.GetSystem<FrameProbe>();
+                device = engine.GetSystem<eng::RenderSystem>().Backend().Name();
+                if (!GameSession::Start(engine, options, error)) std::fprintf(stderr, "%s\n", error.c_str());
+            },
+            [&](eng::Engine& engine, const std::function<bool()>& present) {
+                eng::EngineHarness harness(engine);
+                Play(harness, *probe, present, st.plays, run);
+                return 0;
+            });
+        if (rc != 0) return rc;
+    } else {
+        eng::Engine engine;
+        FrameProbe& probe = engine.GetSystem<FrameProbe>();
+        engine.GetSystem<eng::RenderSystem>().SetScreenSize(st.width, st.height);
+        eng::EngineHarness harness(engine);
+        if (!GameSession::Start(engine, options, error)) {
+            std::fprintf(stderr, "bench_playthrough: %s\n", error.c_str());
+            return 1;
+        }
+        Play(harness, probe, {}, st.plays, run);
+    }
+    std::filesystem::remove_all(options.recordsDir);
+    if (!run.allWon) {
+        std::fprintf(stderr, "bench_playthrough: the scripted player did not win: %s\n", run.failure.c_str());
+        return 1;
+    }
+    std::printf("renderer: %s; frames per play:", device.c_str());
+    for (int f : run.wonFrames) std::printf(" %d", f);
+    std::printf("\n");
+
+    // Frame cost, per phase and overall, over every play.
+    std::vector<double> all, byPhase[3];
+    for (const auto& f : run.frames) {
+        all.push_back(f.seconds * 1e3);
+        byPhase[f.phase].push_back(f.seconds * 1e3);
+    }
+    nlohmann::json out{{"level", chosen.level}, {"name", chosen.name}, {"backend", st.backend}, {"renderer", device},
+                       {"width", st.width}, {"height", st.height}, {"plays", st.plays}};
+    std::printf("CPU per frame (input stage to end of frame):\n");
+    out["frame"]["all"] = Summarise("every frame", all);
+    for (int p = 0; p < 3; ++p) out["frame"][kPhaseNames[p]] = Summarise(kPhaseNames[p], byPhase[p]);
+    if (!run.swaps.empty()) {
+        std::vector<double> swap, total;
+        for (size_t i = 0; i < run.swaps.size() && i < run.frames.size(); ++i) {
+            swap.push_back(run.swaps[i] * 1e3);
+            total.push_back((run.frames[i].seconds + run.swaps[i]) * 1e3);
+        }
+        out["swap"] = Summarise("buffer swap", swap);
+        out["frame_and_swap"] = Summarise("frame + swap", total);
+    }
+
+    // Allocations while a finger traces or paints: every such frame, and the
+    // steady ones (past the first half second of each stroke, after the first play).
+    std::printf("heap allocations per frame:\n");
+    for (int p : {kTracing, kPainting}) {
+        uint64_t frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0, steadyFramesWith = 0;
+        int runLength = 0;
+        for (size_t i = 0; i < run.frames.size(); ++i) {
+            const auto& f = run.frames[i];
+            runLength = f.phase == p ? runLength + 1 : 0;
+            if (f.phase != p) continue;
+            ++frames;
+            allocs += f.allocations;
+            if (runLength > kWarmFrames && run.play[i] > 0) {
+                ++steadyFrames;
+                steadyAllocs += f.allocations;
+                steadyFramesWith += f.allocations > 0 ? 1 : 0;
+            }
+        }
+        const double per = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+        const double steadyPer = steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
+        std::printf("  %-9s all %5llu frames: %.3f per frame; steady %5llu frames: %.3f per frame, %llu frames allocated\n",
+                    kPhaseNames[p], static_cast<unsigned long long>(frames), per,
+                    static_cast<unsigned long long>(steadyFrames), steadyPer,
+                    static_cast<unsigned long long>(steadyFramesWith));
+        out["allocations"][kPhaseNames[p]] = {{"frames", frames},
+                                              {"per_frame", per},
+                                              {"steady_frames", steadyFrames},
+                                              {"steady_per_frame", steadyPer},
+                                              {"steady_frames_that_allocated", steadyFramesWith}};
+    }
+    if (!st.json.empty()) std::ofstream(st.json) << out.dump(1) << "\n";
+    return 0;
+}

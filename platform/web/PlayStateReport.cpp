@@ -1,0 +1,144 @@
+#include "platform/web/PlayStateReport.h"
+#include "area/ColorArea.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/AdTestPanel.h"
+#include "game/PlayScene.h"
+#include "game/PlayUIController.h"
+#include "game/Script.h"
+#include "game/level/LevelController.h"
+#include "outline/MasterOutline.h"
+#include "player/RatePopup.h"
+#include "player/UserData.h"
+#include "presentation/LoadingController.h"
+#include "presentation/PencilController.h"
+#include <nlohmann/json.hpp>
+
+using eng::Vec2;
+using nlohmann::json;
+
+namespace {
+
+bool Active(const eng::Component* c) { return c && c->gameObject().ActiveInHierarchy(); }
+
+struct Context {
+    eng::Engine& engine;
+    const PlayStateReport::Page& page;
+    int pixelHeight;
+
+    json Point(Vec2 pixels) const {
+        const Vec2 css = PlayStateReport::ToCss(pixels, pixelHeight, page);
+        return json::array({css.x, css.y});
+    }
+
+    json World(const eng::Camera* camera, Vec2 world) const {
+        if (!camera) return nullptr;
+        const eng::Vec3 s = camera->WorldToScreenPoint({world.x, world.y, 0.0f});
+        return Point({s.x, s.y});
+    }
+
+    // Where a button is and whether a tap at its centre would reach it now.
+    json Control(const eng::Button* button) const {
+        if (!button) return nullptr;
+        const auto* rect = button->gameObject().GetComponent<eng::RectTransform>();
+        if (!rect) return nullptr;
+        const Vec2 center = rect->GetScreenRect().Center();
+        bool tappable = Active(button) && button->IsInteractable();
+        if (tappable) {
+            const eng::Graphic* hit = engine.GetSystem<eng::CanvasSystem>().Raycast(center);
+            tappable = hit && (&hit->gameObject() == &button->gameObject() ||
+                               hit->gameObject().IsChildOf(&button->gameObject()));
+        }
+        json c = Point(center);
+        return json{{"x", c[0]}, {"y", c[1]}, {"active", Active(button)}, {"tappable", tappable}};
+    }
+};
+
+} // namespace
+
+Vec2 PlayStateReport::ToCss(Vec2 pixels, int pixelHeight, const Page& page) {
+    const float sx = page.pixelsPerCssX > 0.0f ? page.pixelsPerCssX : 1.0f;
+    const float sy = page.pixelsPerCssY > 0.0f ? page.pixelsPerCssY : 1.0f;
+    return {pixels.x / sx, (static_cast<float>(pixelHeight) - pixels.y) / sy};
+}
+
+bool PlayStateReport::SceneLoaded(eng::Engine& engine) { return PlayScene::Find(engine) != nullptr; }
+
+std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
+    const auto& rs = engine.GetSystem<eng::RenderSystem>();
+    const Context ctx{engine, page, rs.ScreenHeight()};
+    json out{{"frame", page.frame},
+             {"hidden", page.hidden},
+             {"paused", engine.IsPaused()},
+             {"screen", json::array({rs.ScreenWidth(), rs.ScreenHeight()})},
+             {"frameMs", {{"mean", page.frameMsMean}, {"max", page.frameMsMax}, {"interval", page.intervalMsMean}}},
+             {"level", UserData::current ? UserData::current->level : 0},
+             {"scene", false}};
+
+    PlayScene* scene = PlayScene::Find(engine);
+    Script* script = scene ? scene->script.Get() : nullptr;
+    if (!scene || !script) return out.dump();
+    out["scene"] = true;
+    const bool loading = scene->loading && scene->loading->IsLoading();
+    out["loading"] = loading;
+    out["ready"] = !loading && static_cast<bool>(script->levelInstance);
+    out["drawMode"] = static_cast<int>(script->drawMode);
+    out["canDraw"] = script->canDraw;
+    out["outlineIndex"] = script->currentMasterOutlineIndex();
+    out["outlineCount"] = script->masterOutlineInstances.size();
+    out["outlineCompleted"] = script->outlineCompleted;
+    const MasterOutline* outline = script->currentMasterOutline.Get();
+    out["outlineDrawn"] = outline && outline->isCompleted;
+    out["areaIndex"] = script->currentColorAreaIndex();
+    out["areaCount"] = script->colorAreaInstances.size();
+    out["areaCompleted"] = script->colorAreaCompleted;
+
+    const eng::Camera* camera = script->mainCamera.Get();
+    if (const PencilController* pencil = script->pencilInstance.Get()) {
+        out["pencil"] = ctx.World(camera, pencil->GetPosition());
+        out["pencilTarget"] = ctx.World(camera, script->pencilTargetPosition);
+    }
+    out["fingerGain"] = Script::kFingerGain;
+    if (camera && camera->orthographicSize > 0.0f)
+        out["cssPerUnit"] = static_cast<float>(camera->PixelHeight()) / (2.0f * camera->orthographicSize) /
+                            (page.pixelsPerCssY > 0.0f ? page.pixelsPerCssY : 1.0f);
+    if (const ColorArea* area = script->currentColorArea.Get()) {
+        json points = json::array();
+        for (const Vec2& p : area->runtimeAreaPoints) points.push_back(ctx.World(camera, p));
+        json authored = json::array();
+        for (const Vec2& p : area->cachedAreaPoints) authored.push_back(ctx.World(camera, p));
+        out["area"] = {{"points", std::move(points)},
+                       {"authored", std::move(authored)},
+                       {"covered", area->isCompleted},
+                       {"filled", area->isFilled},
+                       {"center", ctx.World(camera, area->center)}};
+    }
+
+    const PlayUIController* ui = scene->playUI.Get();
+    out["won"] = ui && ui->levelCompletedPanel && ui->levelCompletedPanel->ActiveSelf();
+    if (ui) {
+        json colors = json::array();
+        for (const eng::Color& c : {ui->colorA, ui->colorB, ui->colorC}) colors.push_back({c.r, c.g, c.b, c.a});
+        out["colors"] = std::move(colors);
+    }
+    out["ratePopup"] = Active(scene->ratePopup.Get());
+    const AdTestPanel* ad = scene->adPanel.Get();
+    out["adOpen"] = ad && ad->IsOpen();
+
+    json controls = json::object();
+    for (size_t i = 0; i < scene->colorButtons.size(); ++i)
+        controls["color" + std::to_string(i)] = ctx.Control(scene->colorButtons[i].Get());
+    controls["done"] = ctx.Control(scene->doneButton.Get());
+    controls["next"] = ctx.Control(scene->nextButton.Get());
+    controls["replay"] = ctx.Control(scene->replayButton.Get());
+    controls["back"] = ctx.Control(scene->backButton.Get());
+    controls["rateLater"] = ctx.Control(scene->rateLaterButton.Get());
+    controls["adClose"] = ad ? ctx.Control(ad->closeButton.Get()) : json(nullptr);
+    out["controls"] = std::move(controls);
+    return out.dump();
+}

@@ -1,0 +1,83 @@
+#include "engine/app/Application.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "game/TouchUtility.h"
+#include "tests/game/PlayTestSupport.h"
+#include <limits>
+
+TEST(ScriptParseInt, ReadsDecimalsWithBlanksAndASignOnly) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"12", 12},          {" 12 ", 12},    {"\t-4\n", -4},        {"+7", 7},
+        {"0", 0},            {"-0", 0},       {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483648", std::nullopt},        {"", std::nullopt},    {"  ", std::nullopt},
+        {"-", std::nullopt}, {"1 2", std::nullopt}, {"12a", std::nullopt}, {"abc", std::nullopt},
+        {"1.5", std::nullopt}, {"++1", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Script::ParseInt(c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST(ScriptBounds, AnEmptyBoundTakesTheFirstRectangleWhole) {
+    const eng::Vec4 first = Script::Encapsulate(Script::EmptyBound(), {10, 20}, {4, 6});
+    EXPECT_EQ(first, eng::Vec4(8, 17, 12, 23));
+    const eng::Vec4 both = Script::Encapsulate(first, {0, 0}, {2, 2});
+    EXPECT_EQ(both, eng::Vec4(-1, -1, 12, 23));
+    EXPECT_EQ(Script::Encapsulate(both, {5, 5}, {1, 1}), both) << "a rectangle inside changes nothing";
+}
+
+TEST_F(PlayFixture, TouchUtilityReportsTouchesAndWhetherTheyAreOnTheInterface) {
+    StartWith({testlevels::Simple(1)});
+    ASSERT_TRUE(player->WaitForLoading());
+    EXPECT_EQ(TouchUtility::TouchCount(), 0);
+    harness->TouchDown(3, {360, 700});
+    Step();
+    ASSERT_EQ(TouchUtility::TouchCount(), 1);
+    EXPECT_EQ(TouchUtility::GetTouch(0).fingerId, 3);
+    EXPECT_FALSE(TouchUtility::TouchedUI());
+    harness->TouchDown(4, ScriptedPlayer::ScreenCenter(*Scene().backButton));
+    Step();
+    EXPECT_FALSE(TouchUtility::TouchedUI()) << "only the first touch is asked about";
+    EXPECT_TRUE(TouchUtility::TouchedUI(4));
+    EXPECT_FALSE(TouchUtility::TouchedUI(3));
+    // The switch is for others to read; the touches do not depend on it.
+    TouchUtility::Enabled(false);
+    EXPECT_EQ(TouchUtility::TouchCount(), 2);
+    TouchUtility::Enabled(true);
+}
+
+TEST_F(PlayFixture, VibrateFollowsTheOption) {
+    StartWith({testlevels::Simple(1)});
+    eng::LogCapture log;
+    Controller().Vibrate();
+    EXPECT_EQ(log.Count("Vibration: pop"), 1);
+    OptionSettings::vibrateEnabled = false;
+    Controller().Vibrate();
+    EXPECT_EQ(log.Count("Vibration: pop"), 1);
+    OptionSettings::vibrateEnabled = true;
+    Controller().Vibrate();
+    EXPECT_EQ(log.Count("Vibration: pop"), 2);
+}
+
+TEST_F(PlayFixture, StartUpSetsTheFrameRateAndTheScreenCallbacks) {
+    StartWith({testlevels::Simple(1)});
+    Step();
+    EXPECT_EQ(eng::Application::TargetFrameRate(), 60);
+    EXPECT_TRUE(Vibration::IsInitialized());
+    const PlayUIController& ui = *Scene().playUI;
+    EXPECT_TRUE(ui.OnColorChoosen && ui.OnColorDrawDone && ui.OnNextLevel && ui.OnReplayLevel);
+    EXPECT_TRUE(Controller().musicSFX->isPlaying());
+    EXPECT_EQ(Controller().drawMode, DrawMode::Line);
+}
+
+TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {
+    PlayScene::Settings settings;
+    std::string error;
+    EXPECT_FALSE(PlayScene::LoadLevels("/nonexistent/catalogue.json", settings, error));
+    EXPECT_NE(error.find("/nonexistent/catalogue.json"), std::string::npos) << error;
+    EXPECT_FALSE(settings.levels);
+}

@@ -1,0 +1,111 @@
+#include "area/ColorArea.h"
+#include "engine/render/Camera.h"
+#include "engine/render/gl/GlRenderBackend.h"
+#include "outline/MasterOutline.h"
+#include "platform/desktop/SdlWindow.h"
+#include "platform/headless/Screenshot.h"
+#include "presentation/PencilController.h"
+#include "tests/game/PlayTestSupport.h"
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 640;
+
+struct SharedContext {
+    eng::SdlWindow window;
+    std::string problem;
+    SharedContext() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "2", 1);
+        eng::WindowSettings s;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.visible = false;
+        s.vsync = false;
+        std::string error;
+        if (!window.Open(s, &error)) problem = error.empty() ? "no GL context" : error;
+    }
+};
+
+SharedContext& Shared() {
+    static SharedContext context;
+    return context;
+}
+
+} // namespace
+
+// The play scene drawn through the GL backend offscreen.
+class PlayPixelTest : public PlayFixture {
+protected:
+    void SetUp() override {
+        if (!Shared().problem.empty()) GTEST_SKIP() << "No GL context can be created here: " << Shared().problem;
+        PlayFixture::SetUp();
+        auto gl = std::make_unique<eng::GlRenderBackend>();
+        std::string error;
+        ASSERT_TRUE(gl->Initialize(&error)) << error;
+        auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
+        rs.SetBackend(std::move(gl));
+        rs.SetScreenSize(kWidth, kHeight);
+    }
+
+    eng::Screenshot Shot(const std::string& name) {
+        auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
+        eng::Screenshot shot;
+        EXPECT_TRUE(shot.Capture(rs.Backend(), nullptr, kWidth, kHeight));
+        std::filesystem::create_directories(SB_PIXEL_OUT);
+        shot.WritePng(std::string(SB_PIXEL_OUT) + "/" + name + ".png");
+        return shot;
+    }
+
+    eng::Color PixelAt(const eng::Screenshot& shot, eng::Vec2 world) {
+        const eng::Vec3 s = Controller().mainCamera->WorldToScreenPoint({world.x, world.y, 0});
+        const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return eng::Color::Clear();
+        const uint8_t* p = shot.At(x, y);
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+};
+
+::testing::AssertionResult Near(eng::Color actual, eng::Color expected, float tolerance = 0.04f) {
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of ("
+                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+const eng::Color kInk{0.23f, 0.22f, 0.27f, 1.0f};
+const eng::Color kPaper{0.965f, 0.953f, 0.925f, 1.0f};
+
+TEST_F(PlayPixelTest, TheTracedPartOfTheOutlineShowsBehindThePencil) {
+    testlevels::Level l;
+    l.Outline("line", testlevels::LineSpline({-40, 0}, {40, 0}));
+    l.Area("area", {-40, -20, 40, 20});
+    StartWith({l});
+    ASSERT_TRUE(player->WaitForLoading());
+    harness->TouchDown(0, {180, 320});
+    ASSERT_TRUE(harness->RunUntil([this] { return Controller().currentMasterOutline->GetDrawLength() > 30.0f; }, 5.0f));
+    const eng::Screenshot shot = Shot("traced_line");
+    EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 0.0f}), kInk)) << "drawn";
+    EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 4.0f}), kPaper)) << "beside the line";
+    // Ahead of the pencil only the dotted guide: midway between two guide dots is paper.
+    EXPECT_FALSE(Near(PixelAt(shot, {30.0f, 0.0f}), kInk, 0.2f)) << "not drawn yet";
+}
+
+TEST_F(PlayPixelTest, TheWinShowsTheAreaInThePickedColour) {
+    StartWith({testlevels::Simple(1)});
+    player->chooseColor = [](int) { return 2; }; // blue
+    const ScriptedPlayer::LevelResult r = player->PlayLevel();
+    ASSERT_TRUE(r.won) << r.failure;
+    harness->RunSeconds(2.7f);
+    const eng::Screenshot shot = Shot("win");
+    EXPECT_TRUE(Near(PixelAt(shot, {-20.0f, 15.0f}), {0, 0, 1, 1}, 0.06f)) << "filled blue";
+    EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 0.0f}), kInk, 0.08f)) << "the outline on top";
+    const eng::Vec2 next = ScriptedPlayer::ScreenCenter(*Scene().nextButton);
+    const uint8_t* p = shot.At(static_cast<int>(next.x), static_cast<int>(next.y) + 10);
+    EXPECT_TRUE(Near({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, {0.29f, 0.71f, 0.45f, 1}, 0.06f)) << "next button";
+}

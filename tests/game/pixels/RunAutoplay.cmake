@@ -1,0 +1,16 @@
+# Runs `PROGRAM --headless --autoplay 2 --out OUT` and checks what it promises.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PROGRAM} --headless --autoplay 2 --out ${OUT}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "exit code ${result}\n${errors}")
+endif()
+foreach(level 1 2)
+    if(NOT output MATCHES "level ${level}: won in [0-9]+ frames, [0-9.]+ s, [0-9]+ areas, [^\n]*win_0${level}_level_${level}.png")
+        message(FATAL_ERROR "no summary line for level ${level}")
+    endif()
+    if(NOT EXISTS ${OUT}/win_0${level}_level_${level}.png)
+        message(FATAL_ERROR "no picture of the win of level ${level}")
+    endif()
+endforeach()

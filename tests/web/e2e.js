@@ -1,0 +1,365 @@
+// The page in headless Chromium on a phone-sized touch screen: waits for the
+// loading animation, traces every outline of level 1 by holding a finger,
+// paints every area by rubbing it, presses done, wins and moves on to level 2,
+// then hides the page (the pause notice), reloads it and checks that the
+// progress came back from localStorage. A store text that cannot be read must
+// be kept aside and the game must start afresh. Screenshots go to the output
+// folder; figures (payload, first frame, frame time) to figures.json there.
+//
+//   node e2e.js --page <folder with index.html> --out <folder>
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const { chromium } = require('playwright-core');
+const { PNG } = require('pngjs');
+
+const STORE_KEY = 'sketchbloom.prefs';
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+
+function args() {
+  const out = { page: null, out: null };
+  const a = process.argv.slice(2);
+  for (let i = 0; i < a.length; ++i) {
+    if (a[i] === '--page') out.page = a[++i];
+    else if (a[i] === '--out') out.out = a[++i];
+  }
+  if (!out.page || !out.out) throw new Error('usage: node e2e.js --page DIR --out DIR');
+  return out;
+}
+
+function findChromium() {
+  if (process.env.SB_CHROMIUM) return process.env.SB_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':').concat(['/usr/bin'])) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup.sh installs it; SB_CHROMIUM names another)');
+}
+
+// A static server on loopback for the page folder only.
+function serve(root) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (name === '/blank') {
+      // A page of the same origin without the game (to plant a store text).
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end('<!doctype html><title>blank</title>');
+      return;
+    }
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+class Failure extends Error {}
+
+function check(condition, what, detail) {
+  if (!condition) throw new Failure(what + (detail === undefined ? '' : ': ' + JSON.stringify(detail)));
+}
+
+// One player on one page: touches through CDP, state through window.sbState().
+class Player {
+  constructor(page, cdp) {
+    this.page = page;
+    this.cdp = cdp;
+    this.state = null;
+    this.frameSamples = [];
+  }
+
+  // Waits for the next animation frame and reads the state after it.
+  async frame() {
+    this.state = await this.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(window.sbState()))));
+    if (this.state.frameMs && this.state.frameMs.mean > 0) this.frameSamples.push(this.state.frameMs);
+    return this.state;
+  }
+
+  async waitFor(what, condition, seconds = 20) {
+    const until = Date.now() + seconds * 1000;
+    for (;;) {
+      const s = await this.frame();
+      if (condition(s)) return s;
+      if (Date.now() > until) throw new Failure('gave up waiting for ' + what + '; last state ' + JSON.stringify(brief(s)));
+    }
+  }
+
+  async touch(type, points) {
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+    });
+  }
+
+  async tap(name) {
+    const s = await this.waitFor(name + ' to take taps', (st) => st.controls && st.controls[name] && st.controls[name].tappable);
+    const c = s.controls[name];
+    await this.touch('touchStart', [[c.x, c.y]]);
+    await this.frame();
+    await this.touch('touchEnd', []);
+    await this.frame();
+  }
+
+  rest() {
+    return [PHONE.viewport.width * 0.5, PHONE.viewport.height * 0.45];
+  }
+
+  async traceOutline() {
+    const start = await this.waitFor('an outline to trace', (s) => s.ready && s.drawMode === 0 && s.canDraw && !s.outlineCompleted);
+    const index = start.outlineIndex;
+    await this.touch('touchStart', [this.rest()]);
+    await this.waitFor('the pencil to reach the end of outline ' + index, (s) => s.outlineDrawn, 60);
+    await this.touch('touchEnd', []);
+    await this.waitFor('the release to finish outline ' + index,
+      (s) => s.outlineCompleted || s.outlineIndex !== index || s.drawMode !== 0, 10);
+  }
+
+  inRubArea([x, y]) {
+    const w = PHONE.viewport.width, h = PHONE.viewport.height;
+    return x > w * 0.12 && x < w * 0.88 && y > h * 0.18 && y < h * 0.7;
+  }
+
+  // Picks colour `k`, rubs until every coverage point is reached, and returns
+  // what was on screen just before done was pressed.
+  async colorArea(k) {
+    await this.waitFor('the colour buttons', (s) => s.drawMode === 1 && s.controls['color' + k].tappable || s.ratePopup, 20);
+    if (this.state.ratePopup) await this.tap('rateLater');
+    await this.tap('color' + k);
+    const picked = this.state.colors[k];
+    let s = await this.waitFor('drawing to be enabled', (st) => st.canDraw && st.area);
+    const index = s.areaIndex;
+    const authored = s.area.authored;
+    let finger = this.rest();
+    await this.touch('touchStart', [finger]);
+    const until = Date.now() + 120 * 1000;
+    while (!s.area.covered) {
+      check(Date.now() < until, 'area ' + index + ' never got covered', brief(s));
+      const points = s.area.points;
+      if (!points.length || !s.pencil || !s.pencilTarget) {
+        s = await this.frame();
+        continue;
+      }
+      const [px, py] = s.pencil;
+      let goal = points[0];
+      let best = Infinity;
+      for (const p of points) {
+        const d = (p[0] - px) ** 2 + (p[1] - py) ** 2;
+        if (d < best) [best, goal] = [d, p];
+      }
+      // The pencil follows the finger's motion (times the gain), not its place.
+      let dx = (goal[0] - s.pencilTarget[0]) / s.fingerGain;
+      let dy = (goal[1] - s.pencilTarget[1]) / s.fingerGain;
+      const step = 1.5 * (s.cssPerUnit || 4);
+      const len = Math.hypot(dx, dy);
+      if (len > step) [dx, dy] = [(dx * step) / len, (dy * step) / len];
+      const next = [finger[0] + dx, finger[1] + dy];
+      if (!this.inRubArea(next)) {
+        await this.touch('touchEnd', []);
+        await this.frame();
+        finger = this.rest();
+        await this.touch('touchStart', [finger]);
+        s = await this.frame();
+        continue;
+      }
+      finger = next;
+      await this.touch('touchMove', [finger]);
+      s = await this.frame();
+    }
+    await this.touch('touchEnd', []);
+    await this.frame();
+    const shot = await this.page.screenshot();
+    await this.tap('done');
+    await this.waitFor('done to be taken for area ' + index, (st) => st.areaIndex !== index || st.areaCompleted || st.won, 10);
+    return { index, picked, authored, shot };
+  }
+}
+
+function brief(s) {
+  if (!s) return s;
+  const { controls, area, colors, ...rest } = s;
+  return { ...rest, areaPointsLeft: area ? area.points.length : undefined };
+}
+
+// Share of the points whose screenshot pixel is close to the colour.
+function shareNear(pngBuffer, points, color, scale, tolerance = 48) {
+  const png = PNG.sync.read(pngBuffer);
+  let near = 0;
+  for (const [x, y] of points) {
+    const px = Math.min(png.width - 1, Math.max(0, Math.round(x * scale)));
+    const py = Math.min(png.height - 1, Math.max(0, Math.round(y * scale)));
+    const i = (py * png.width + px) * 4;
+    const d = Math.max(...[0, 1, 2].map((c) => Math.abs(png.data[i + c] - Math.round(color[c] * 255))));
+    if (d <= tolerance) ++near;
+  }
+  return points.length ? near / points.length : 0;
+}
+
+async function readStore(page) {
+  return page.evaluate((key) => {
+    const text = localStorage.getItem(key);
+    const keys = Object.keys(localStorage);
+    return { text, keys };
+  }, STORE_KEY);
+}
+
+function storedLevel(text) {
+  if (!text) return null;
+  const store = JSON.parse(text);
+  const record = store.string && store.string.user_data;
+  return record ? JSON.parse(record).level : null;
+}
+
+async function hidePage(page) {
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
+function payload(pageDir) {
+  const sizes = {};
+  let total = 0;
+  for (const name of ['sketchbloom.js', 'sketchbloom.wasm', 'sketchbloom.data']) {
+    const raw = fs.readFileSync(path.join(pageDir, name));
+    const gz = zlib.gzipSync(raw, { level: 9 }).length;
+    sizes[name] = { bytes: raw.length, gzip: gz };
+    total += gz;
+  }
+  sizes.totalGzip = total;
+  return sizes;
+}
+
+async function main() {
+  const opts = args();
+  fs.mkdirSync(opts.out, { recursive: true });
+  const shots = (name) => path.join(opts.out, name);
+  const server = await serve(path.resolve(opts.page));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+  const figures = { payload: payload(opts.page) };
+  const logs = [];
+  try {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    page.on('console', (m) => logs.push(`[${m.type()}] ${m.text()}`));
+    page.on('pageerror', (e) => logs.push(`[pageerror] ${e.message}`));
+    const cdp = await context.newCDPSession(page);
+    const player = new Player(page, cdp);
+
+    // --- start-up ---
+    await page.goto(url);
+    let s = await player.waitFor('the page to start', (st) => st.scene, 30);
+    await page.screenshot({ path: shots('01-loading.png') });
+    s = await player.waitFor('the loading animation to end', (st) => st.ready, 40);
+    const times = await page.evaluate(() => window.sbTimes);
+    figures.firstFrameMs = times.firstFrame;
+    figures.startup = times;
+    check(s.level === 1, 'a new player starts at level 1', s.level);
+    check(s.screen[0] === 780 && s.screen[1] === 1688, 'the canvas has the screen\'s device pixels', s.screen);
+
+    // --- level 1 ---
+    const outlines = s.outlineCount;
+    const areas = s.areaCount;
+    check(outlines > 0 && areas > 0, 'level 1 has outlines and areas', { outlines, areas });
+    for (let i = 0; i < outlines; ++i) {
+      await player.traceOutline();
+      if (i === 0) await page.screenshot({ path: shots('02-first-outline.png') });
+    }
+    for (let i = 0; i < areas; ++i) {
+      const painted = await player.colorArea(i % 3);
+      if (i === 0) {
+        fs.writeFileSync(shots('03-first-area-painted.png'), painted.shot);
+        const share = shareNear(painted.shot, painted.authored, painted.picked, PHONE.deviceScaleFactor);
+        figures.firstAreaPaintedShare = share;
+        check(share >= 0.6, 'the rubbed area shows the picked colour at its coverage points', { share, picked: painted.picked });
+        await page.screenshot({ path: shots('04-first-area-done.png') });
+      }
+    }
+    s = await player.waitFor('the win panel', (st) => st.won, 20);
+    await player.waitFor('the next button', (st) => st.controls.next.tappable, 10);
+    await page.screenshot({ path: shots('05-win.png') });
+    figures.frameMs = summarizeFrames(player.frameSamples);
+
+    const before = await readStore(page);
+    check(storedLevel(before.text) !== 2, 'nothing is written before the pause notice', storedLevel(before.text));
+    await player.tap('next');
+    s = await player.waitFor('level 2 to begin', (st) => st.level === 2 && st.ready && st.drawMode === 0 && st.canDraw, 30);
+    await page.screenshot({ path: shots('06-level-2.png') });
+
+    // --- pause, reload ---
+    await hidePage(page);
+    s = await page.evaluate(() => window.sbState());
+    check(s.paused && s.hidden, 'hiding the page is the pause notice', brief(s));
+    const saved = await readStore(page);
+    check(storedLevel(saved.text) === 2, 'the pause wrote the player record to localStorage', saved.text);
+    await page.reload();
+    s = await player.waitFor('the reloaded page to be ready', (st) => st.ready, 40);
+    check(s.level === 2, 'the progress came back after the reload', s.level);
+    await page.screenshot({ path: shots('07-after-reload.png') });
+
+    // --- an unreadable store ---
+    // Planted from a page of the same origin without the game, after the
+    // game's page has gone (its quit notice writes the store).
+    await page.close();
+    const fresh = await context.newPage();
+    await fresh.goto(url + 'blank');
+    await fresh.evaluate((key) => localStorage.setItem(key, '{ not a store'), STORE_KEY);
+    await fresh.goto(url);
+    const again = new Player(fresh, await context.newCDPSession(fresh));
+    s = await again.waitFor('the page with an unreadable store', (st) => st.ready, 40);
+    check(s.level === 1, 'an unreadable store starts a new player', s.level);
+    const aside = await readStore(fresh);
+    const kept = aside.keys.filter((k) => k.startsWith(STORE_KEY + '.corrupt-'));
+    check(kept.length === 1, 'the unreadable text is kept aside under its own key', aside.keys);
+    const keptText = await fresh.evaluate((k) => localStorage.getItem(k), kept[0]);
+    check(keptText === '{ not a store', 'the kept text is the unreadable one', keptText);
+    await context.close();
+  } catch (e) {
+    fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
+    throw e;
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
+  fs.writeFileSync(path.join(opts.out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
+  console.log('web e2e: level 1 won with touches, progress restored after pause and reload');
+  console.log(JSON.stringify(figures, null, 2));
+  console.log('screenshots in ' + opts.out);
+}
+
+function summarizeFrames(samples) {
+  if (!samples.length) return null;
+  const means = samples.map((f) => f.mean).sort((a, b) => a - b);
+  const intervals = samples.map((f) => f.interval).sort((a, b) => a - b);
+  const median = (v) => v[Math.floor(v.length / 2)];
+  return {
+    insideFrameMedianMs: median(means),
+    insideFrameMaxMs: Math.max(...samples.map((f) => f.max)),
+    betweenFramesMedianMs: median(intervals),
+  };
+}
+
+main().then(
+  () => process.exit(0),
+  (e) => {
+    console.error(e instanceof Failure ? 'web e2e FAILED: ' + e.message : e);
+    process.exit(1);
+  }
+);
