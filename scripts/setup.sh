@@ -12,7 +12,7 @@ packages=(
   libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri
   fonts-dejavu-core
   xvfb xauth
-  python3-mapbox-earcut python3-shapely
+  python3-mapbox-earcut python3-shapely gdb
 )
 
 missing=()

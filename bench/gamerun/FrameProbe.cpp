@@ -1,9 +1,19 @@
 #include "bench/gamerun/FrameProbe.h"
 #include "bench/support/AllocCounter.h"
+#include <cstdlib>
+
+FrameProbe::FrameProbe(eng::Engine&) {
+    if (const char* w = std::getenv("SB_WATCH_FRAME"); w && *w) watchFrame = std::atol(w);
+}
+
+__attribute__((noinline)) void FrameProbe::WatchBegin() { asm volatile(""); }
+__attribute__((noinline)) void FrameProbe::WatchEnd() { asm volatile(""); }
 
 void FrameProbe::Step(eng::FrameStage stage, eng::Engine&) {
     if (stage == eng::FrameStage::Input) {
         inFrame = true;
+        watching = static_cast<long>(frames.size()) == watchFrame;
+        if (watching) WatchBegin();
         startAllocations = AllocCounter::Count();
         start = std::chrono::steady_clock::now();
         return;
@@ -12,6 +22,7 @@ void FrameProbe::Step(eng::FrameStage stage, eng::Engine&) {
     const auto end = std::chrono::steady_clock::now();
     const uint64_t allocations = AllocCounter::Count() - startAllocations;
     inFrame = false;
+    if (watching) WatchEnd();
     if (!recording) return;
     // Reserved ahead so the probe's own bookkeeping stays out of the counts.
     if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2 + 4096);

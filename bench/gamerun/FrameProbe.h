@@ -16,7 +16,7 @@ public:
         int phase = 0;
     };
 
-    explicit FrameProbe(eng::Engine&) {}
+    explicit FrameProbe(eng::Engine&);
 
     std::function<int()> phase;
     bool recording = true;
@@ -24,8 +24,16 @@ public:
 
     void Step(eng::FrameStage stage, eng::Engine& engine) override;
 
+    // For finding what allocates: with SB_WATCH_FRAME=<index> set, frame
+    // <index> runs between WatchBegin and WatchEnd, two calls a debugger can
+    // break on (break on malloc between them).
+    static void WatchBegin();
+    static void WatchEnd();
+
 private:
     std::chrono::steady_clock::time_point start{};
     uint64_t startAllocations = 0;
     bool inFrame = false;
+    long watchFrame = -1;
+    bool watching = false;
 };

@@ -9,6 +9,7 @@
 #include "bench/gamerun/FrameProbe.h"
 #include "bench/gamerun/FrameStats.h"
 #include "bench/gamerun/GameSession.h"
+#include "area/ColorArea.h"
 #include "bench/gamerun/LevelWeight.h"
 #include "engine/core/Log.h"
 #include "engine/harness/EngineHarness.h"
@@ -214,6 +215,17 @@ int main(int argc, char** argv) {
                 ++steadyFrames;
                 steadyAllocs += f.allocations;
                 steadyFramesWith += f.allocations > 0 ? 1 : 0;
+            }
+        }
+        if (std::getenv("SB_ALLOC_REPORT")) {
+            int shown = 0, length = 0;
+            for (size_t i = 0; i < run.frames.size() && shown < 12; ++i) {
+                length = run.frames[i].phase == p ? length + 1 : 0;
+                if (run.frames[i].phase == p && length > kWarmFrames && run.play[i] > 0 && run.frames[i].allocations > 0) {
+                    std::printf("    frame %zu: %llu allocations\n", i,
+                                static_cast<unsigned long long>(run.frames[i].allocations));
+                    ++shown;
+                }
             }
         }
         const double per = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
