@@ -38,6 +38,8 @@
 #include "player/ButtonClickSoundEffect.h"
 #include "player/OneShotUIAudioHandler.h"
 #include "player/RatePopup.h"
+#include "player/SettingsUIController.h"
+#include "player/SkinPopup.h"
 #include "player/SerializeEventHandler.h"
 #include "presentation/CameraMotion.h"
 #include "presentation/CoolEffect.h"
@@ -79,10 +81,11 @@ constexpr float kTopBarHeight = 220.0f;
 constexpr float kButtonRowY = 330.0f; // above the banner strip
 constexpr float kColorButtonSize = 190.0f;
 constexpr float kColorButtonSpacing = 260.0f;
+constexpr float kCornerButtonSize = 110.0f;
 // Play region: above the colour buttons, below the top bar. Win region: above
 // the win buttons, below the ribbon.
 constexpr Vec2 kPlayLowerLeft{60.0f, 470.0f};
-constexpr Vec2 kPlayUpperRight{-60.0f, -260.0f};
+constexpr Vec2 kPlayUpperRight{-60.0f, -360.0f}; // clear of the corner buttons
 constexpr Vec2 kWinLowerLeft{100.0f, 620.0f};
 constexpr Vec2 kWinUpperRight{-100.0f, -490.0f};
 
@@ -495,6 +498,36 @@ void BuildTopBar(PlayScene& scene, GameObject* canvas, PlayUIController& ui, eng
     scene.backButton.Reset(backButton);
 }
 
+// A small round button just under a top corner of the bar, so it fades with it.
+eng::Button* CornerButton(GameObject* top, const char* name, bool left, const char* glyph, std::function<void()> onClick,
+                          const std::shared_ptr<eng::AudioClip>& click) {
+    const float x = left ? 30.0f + kCornerButtonSize * 0.5f : -30.0f - kCornerButtonSize * 0.5f;
+    GameObject* o = UiObject(name, top, {left ? 0.0f : 1.0f, 0.0f}, {x, -kCornerButtonSize * 0.5f - 10.0f},
+                             {kCornerButtonSize, kCornerButtonSize});
+    const int size = static_cast<int>(kCornerButtonSize);
+    AddShadow(o, UiArt::Disc(size), {0, -6});
+    auto* face = AddImage(o, UiArt::Disc(size), Color::White());
+    AddLabel(o, "Glyph", glyph, 62.0f, kInk);
+    eng::Button* button = AddButton(o, std::move(onClick), click);
+    button->targetGraphic.Reset(face);
+    return button;
+}
+
+void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std::shared_ptr<eng::AudioClip>& click) {
+    SettingsUIController* settings = SettingsUIController::Create(*canvas, click);
+    SkinPopup* skins = SkinPopup::Create(*canvas, click);
+    scene.settingsPanel.Reset(settings);
+    scene.skinPopup.Reset(skins);
+    script.skinPopup.Reset(skins);
+
+    GameObject* top = &scene.playUI->playTopCanvasGroup->gameObject();
+    scene.settingsButton.Reset(CornerButton(top, "Settings", true, "\xE2\x9A\x99", // gear
+                                            Call(eng::Ref<SettingsUIController>(settings), &SettingsUIController::Show),
+                                            click));
+    scene.skinButton.Reset(CornerButton(top, "PenSet", false, "\xE2\x9C\x8E", // pencil
+                                        Call(eng::Ref<SkinPopup>(skins), &SkinPopup::Show), click));
+}
+
 void BuildColorButtons(PlayScene& scene, GameObject* canvas, PlayUIController& ui,
                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* row = GameObject::Create("ColorButtons", canvas);
@@ -612,7 +645,7 @@ RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::share
 void BuildDebugOverlay(PlayScene& scene, GameObject* canvas, Script& script,
                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* overlay = GameObject::Create("DebugOverlay", canvas);
-    Place(overlay, {0, 1}, {0, 1}, {0, 1}, {30.0f, -kTopBarHeight - 20.0f}, {620, 150});
+    Place(overlay, {0, 1}, {0, 1}, {0, 1}, {60.0f + kCornerButtonSize, -kTopBarHeight - 20.0f}, {620, 150});
     AddImage(overlay, UiArt::RoundedRect(155, 38, 12.0f), Color{0.12f, 0.13f, 0.18f, 0.85f});
     GameObject* caption = GameObject::Create("Caption", overlay);
     Place(caption, {0, 1}, {1, 1}, {0.5f, 1.0f}, {0, -6}, {-40, 40});
@@ -787,6 +820,8 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     RatePopup* rate = BuildRatePopup(*scene, canvasObject, click, settings.storePageLink);
     scene->ratePopup.Reset(rate);
     BuildDebugOverlay(*scene, canvasObject, *script, click);
+    // Last, so an open panel lies over everything else on the canvas.
+    BuildPanels(*scene, canvasObject, *script, click);
 
     // The pencil, the marks and the praise.
     PencilFactory::Settings pencilSettings;

@@ -20,6 +20,8 @@ class LoadingController;
 class PlayUIController;
 class RatePopup;
 class Script;
+class SettingsUIController;
+class SkinPopup;
 
 // The play scene as an editor would author it, assembled in code in one place:
 // it creates the objects, sets the fields and wires the references. The scene
@@ -67,6 +69,10 @@ public:
     eng::Ref<eng::InputField> levelField;
     eng::Ref<eng::Button> levelJumpButton;
     eng::Ref<AdTestPanel> adPanel;
+    eng::Ref<SettingsUIController> settingsPanel;
+    eng::Ref<SkinPopup> skinPopup;
+    eng::Ref<eng::Button> settingsButton;
+    eng::Ref<eng::Button> skinButton;
 
     void SetDebugOverlayVisible(bool visible);
     bool IsDebugOverlayVisible() const;

@@ -85,6 +85,7 @@ void SettingsUIController::Show() {
     canClose = false;
     if (canvasGroup) {
         canvasGroup->alpha = 0.0f;
+        canvasGroup->blocksRaycasts = true;
         fadeTween = eng::UITween::Fade(*canvasGroup, 1.0f, kFadeDuration).OnComplete([self = eng::Ref(this)] {
             if (self) self->canClose = true;
         });
@@ -103,6 +104,8 @@ void SettingsUIController::Close() {
     KillTweens();
     if (canvasGroup) {
         canvasGroup->alpha = 1.0f;
+        // Touches reach the screen behind while the panel fades out.
+        canvasGroup->blocksRaycasts = false;
         fadeTween = eng::UITween::Fade(*canvasGroup, 0.0f, kFadeDuration).OnComplete([self = eng::Ref(this)] {
             if (self) self->gameObject().SetActive(false);
         });
@@ -175,6 +178,7 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
     root->SetActive(false);
     root->AddComponent<eng::RectTransform>()->Stretch();
     auto* group = root->AddComponent<eng::CanvasGroup>();
+    group->blocksRaycasts = false; // until shown
     root->AddComponent<eng::Image>()->SetColor(kBackdrop);
 
     GameObject* box = GameObject::Create("Box", root);

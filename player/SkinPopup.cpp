@@ -42,6 +42,7 @@ void SkinPopup::Show() {
     canClose = false;
     if (canvasGroup) {
         canvasGroup->alpha = 0.0f;
+        canvasGroup->blocksRaycasts = true;
         fadeTween = eng::UITween::Fade(*canvasGroup, 1.0f, kFadeDuration);
     }
     if (rect) {
@@ -67,6 +68,8 @@ void SkinPopup::Close() {
     fadeTween.Kill(false);
     if (canvasGroup) {
         canvasGroup->alpha = 1.0f;
+        // Touches reach the screen behind while the panel fades out.
+        canvasGroup->blocksRaycasts = false;
         fadeTween = eng::UITween::Fade(*canvasGroup, 0.0f, kFadeDuration).OnComplete([self = eng::Ref(this)] {
             if (self) self->gameObject().SetActive(false);
         });
@@ -164,6 +167,7 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
     root->SetActive(false);
     root->AddComponent<eng::RectTransform>()->Stretch();
     auto* group = root->AddComponent<eng::CanvasGroup>();
+    group->blocksRaycasts = false; // until shown
     root->AddComponent<eng::Image>()->SetColor(kBackdrop);
 
     GameObject* box = GameObject::Create("Box", root);

@@ -7,11 +7,14 @@ namespace eng {
 
 namespace {
 thread_local Engine* current = nullptr;
+thread_local Engine* liveEngines = nullptr;
 } // namespace
 
 Engine::Engine() {
     previousCurrent = current;
     current = this;
+    nextLive = liveEngines;
+    liveEngines = this;
     roots.reserve(64);
     components.reserve(1024);
     pendingDestroy.reserve(64);
@@ -19,6 +22,9 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    // OnDestroy during the teardown sees this engine as the current one.
+    Engine* const outer = current;
+    current = this;
     shuttingDown = true;
     for (auto& s : systems) s.system->BeforeObjectsDestroyed(*this);
     // Objects go before the systems shut down: OnDestroy may still hand resources back.
@@ -27,7 +33,18 @@ Engine::~Engine() {
     routines.StopAll(nullptr);
     delayed.clear();
     systems.clear();
-    current = previousCurrent;
+    // An engine that is not the newest goes out of the stack without taking the
+    // current engine with it.
+    current = outer == this ? previousCurrent : outer;
+    for (Engine** link = &liveEngines; *link;) {
+        Engine* e = *link;
+        if (e == this) {
+            *link = nextLive;
+            continue;
+        }
+        if (e->previousCurrent == this) e->previousCurrent = previousCurrent;
+        link = &e->nextLive;
+    }
 }
 
 Engine& Engine::Current() { return *current; }

@@ -138,6 +138,7 @@ private:
     std::vector<SystemEntry> systems;
     RoutineScheduler routines{time};
     Engine* previousCurrent = nullptr;
+    Engine* nextLive = nullptr; // this thread's live engines, newest first
     int activeScene = -1;
     int pendingScene = -1;
     int sceneLoads = 0;

@@ -53,6 +53,8 @@ bool DesktopOptions::Parse(const std::vector<std::string>& args, DesktopOptions&
             o.help = true;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--gallery") {
+            o.gallery = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--no-audio") {
@@ -92,14 +94,16 @@ bool DesktopOptions::Parse(const std::vector<std::string>& args, DesktopOptions&
             return false;
         }
     }
+    if (o.demo && o.gallery) return fail("--demo and --gallery each pick the scene; give one");
     out = o;
     return true;
 }
 
 std::string DesktopOptions::Usage(const std::string& program) {
     return "usage: " + program +
-           " [--demo] [--headless] [--frames N] [--screenshot PATH] [--shots-every N DIR]\n"
+           " [--demo | --gallery] [--headless] [--frames N] [--screenshot PATH] [--shots-every N DIR]\n"
            "       [--size WIDTHxHEIGHT] [--dt SECONDS] [--no-audio]\n"
+           "  --gallery         show the widget gallery instead of the game\n"
            "  --headless        render offscreen with a fixed frame time (also chosen when there is no display)\n"
            "  --frames N        stop after N frames\n"
            "  --screenshot PATH write the last frame as a PNG\n"

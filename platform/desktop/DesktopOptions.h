@@ -15,6 +15,7 @@ struct DesktopOptions {
     int shotsEvery = 0;          // a PNG every N frames into shotsDir
     std::string shotsDir;
     bool demo = false;
+    bool gallery = false;        // the widget gallery in place of the game
     bool audio = true;
     bool help = false;
 

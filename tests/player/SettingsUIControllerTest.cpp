@@ -187,12 +187,15 @@ TEST_F(SettingsPanelTest, EachSetterFlipsItsFlagItsButtonsAndOnlyItsGroup) {
     };
     Build();
     Open();
+    // g++'s sanitizer misreads a member-function pointer called straight on a
+    // fixture member, so the call goes through a local.
+    SettingsUIController* const p = panel;
     for (const ToggleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        (panel->*c.setter)(c.flag);
+        (p->*c.setter)(c.flag);
         EXPECT_EQ(*c.option, c.flag);
-        EXPECT_EQ(Shown(panel->*c.onButton), c.flag);
-        EXPECT_EQ(Shown(panel->*c.offButton), !c.flag);
+        EXPECT_EQ(Shown(p->*c.onButton), c.flag);
+        EXPECT_EQ(Shown(p->*c.offButton), !c.flag);
         EXPECT_FLOAT_EQ(Db("MusicVolume"), c.musicDb) << "at once, without a frame";
         EXPECT_FLOAT_EQ(Db("EffectVolume"), c.effectDb);
         EXPECT_FLOAT_EQ(Db("MasterVolume"), 0.0f);

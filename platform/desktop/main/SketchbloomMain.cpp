@@ -1,5 +1,5 @@
 // The desktop program: the play scene by default, the render demo with --demo,
-// and with --autoplay N the scripted player through N levels.
+// the widget gallery with --gallery, and with --autoplay N the scripted player through N levels.
 #include "Autoplay.h"
 #include "DemoScene.h"
 #include "engine/app/Application.h"
@@ -8,6 +8,7 @@
 #include "engine/ui/Font.h"
 #include "game/PlayScene.h"
 #include "player/UserData.h"
+#include "widgets/WidgetGallery.h"
 #include "platform/desktop/DesktopOptions.h"
 #include "platform/desktop/RunDesktop.h"
 #include "sdk/DeploymentSettings.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
 
     const std::string content = FindContent(game.contentDir);
     eng::Font::SetDefaultPath((fs::path(content) / "fonts" / "DejaVuSans-Bold.ttf").string());
+    if (options.gallery) return eng::RunDesktop(options, [](eng::Engine& engine) { BuildWidgetGallery(engine); });
     eng::Application::SetIdentifier("io.sketchbloom.game");
 
     PlayScene::Settings settings;

@@ -53,6 +53,7 @@ TEST(DesktopOptionsTest, RejectsBadInputWithAReasonAndLeavesTheOptionsAlone) {
         {{"--dt", "nan"}, "--dt wants"},
         {{"--screenshot", ""}, "--screenshot wants"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        {{"--gallery", "--demo"}, "--demo and --gallery"},
     };
     for (const Case& c : cases) {
         DesktopOptions o;
@@ -62,4 +63,33 @@ TEST(DesktopOptionsTest, RejectsBadInputWithAReasonAndLeavesTheOptionsAlone) {
         EXPECT_NE(error.find(c.reasonMentions), std::string::npos) << "'" << error << "'";
         EXPECT_EQ(o.frames, 7);
     }
+}
+
+TEST(DesktopOptionsTest, GalleryPicksTheWidgetSceneAndKeepsTheRunOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        bool gallery;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--demo"}, false},
+        {{"--gallery"}, true},
+        {{"--headless", "--gallery", "--frames", "30"}, true},
+    };
+    for (const Case& c : cases) {
+        DesktopOptions o;
+        std::string error;
+        ASSERT_TRUE(DesktopOptions::Parse(c.args, o, error)) << error;
+        EXPECT_EQ(o.gallery, c.gallery) << c.args.size() << " arguments";
+    }
+    DesktopOptions o;
+    std::string error;
+    ASSERT_TRUE(DesktopOptions::Parse({"--gallery", "--headless", "--frames", "30", "--screenshot", "/tmp/gallery.png"},
+                                      o, error))
+        << error;
+    EXPECT_TRUE(o.gallery);
+    EXPECT_FALSE(o.demo);
+    EXPECT_EQ(o.FramesToRun(), 30);
+    EXPECT_EQ(o.screenshot, "/tmp/gallery.png");
+    EXPECT_NE(DesktopOptions::Usage("sketchbloom").find("--gallery"), std::string::npos);
 }
