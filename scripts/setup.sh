@@ -13,12 +13,16 @@ packages=(
   fonts-dejavu-core
   xvfb xauth
   python3-mapbox-earcut python3-shapely gdb
+  emscripten fonttools chromium nodejs
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's npm only when no npm came with the installed node (another node
+# build ships its own npm and conflicts with Debian's).
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
   SUDO=""

@@ -67,8 +67,6 @@ Vec2 PlayStateReport::ToCss(Vec2 pixels, int pixelHeight, const Page& page) {
     return {pixels.x / sx, (static_cast<float>(pixelHeight) - pixels.y) / sy};
 }
 
-bool PlayStateReport::SceneLoaded(eng::Engine& engine) { return PlayScene::Find(engine) != nullptr; }
-
 std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     const auto& rs = engine.GetSystem<eng::RenderSystem>();
     const Context ctx{engine, page, rs.ScreenHeight()};

@@ -25,8 +25,6 @@ public:
     };
 
     static std::string Json(eng::Engine& engine, const Page& page);
-    // The play scene is built (its first frame is on its way).
-    static bool SceneLoaded(eng::Engine& engine);
 
     // Drawable pixels (bottom-left origin) to CSS pixels (top-left origin).
     static eng::Vec2 ToCss(eng::Vec2 pixels, int pixelHeight, const Page& page);

@@ -16,10 +16,19 @@ set(sb_stage ${CMAKE_BINARY_DIR}/page-content)
 set(sb_stamp ${CMAKE_BINARY_DIR}/page-content.stamp)
 file(GLOB_RECURSE sb_content_files CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/content/levels/* ${CMAKE_SOURCE_DIR}/content/config/* ${CMAKE_SOURCE_DIR}/content/fonts/*)
+# The folders whose strings the font must cover.
+set(sb_text_dirs game player presentation services widgets engine/ui)
+set(sb_text_paths "")
+set(sb_text_globs "")
+foreach(dir IN LISTS sb_text_dirs)
+    list(APPEND sb_text_paths ${CMAKE_SOURCE_DIR}/${dir})
+    list(APPEND sb_text_globs ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+endforeach()
+file(GLOB_RECURSE sb_text_files CONFIGURE_DEPENDS ${sb_text_globs})
 add_custom_command(OUTPUT ${sb_stamp}
     COMMAND ${SB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/stage_content.py
-            --content ${CMAKE_SOURCE_DIR}/content --out ${sb_stage} --stamp ${sb_stamp}
-    DEPENDS ${sb_content_files} ${CMAKE_CURRENT_SOURCE_DIR}/stage_content.py
+            --content ${CMAKE_SOURCE_DIR}/content --out ${sb_stage} --stamp ${sb_stamp} --sources ${sb_text_paths}
+    DEPENDS ${sb_content_files} ${sb_text_files} ${CMAKE_CURRENT_SOURCE_DIR}/stage_content.py
     COMMENT "Staging the page's content")
 # The page shell beside the script.
 add_custom_command(OUTPUT ${sb_page_dir}/index.html
@@ -33,7 +42,7 @@ target_link_options(sketchbloom_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
     -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sb_state,_sb_set_hidden,_sb_page_hide,_sb_page_show
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sb_state,_sb_page_hide,_sb_page_show
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
     --preload-file ${sb_stage}@/content)
 

@@ -3,17 +3,20 @@
 JSON written compactly (numbers as the shortest text that reads back as the
 same 32-bit float, which is how the game reads them), and the font cut down to
 the characters a game text can hold (fontTools, when installed; otherwise the
-whole font)."""
+whole font): Latin-1, punctuation, arrows, and every other character the
+game's sources spell in a string (as UTF-8 escapes or as themselves)."""
 import argparse
 import json
+import re
 import shutil
 import struct
 import sys
 from pathlib import Path
 
 FONT = "fonts/DejaVuSans-Bold.ttf"
-# Latin-1, punctuation, arrows, shapes, symbols and dingbats (the interface's arrows and crosses).
-UNICODES = "U+0020-007E,U+00A0-00FF,U+2000-206F,U+2190-21FF,U+25A0-25FF,U+2600-27BF"
+# For texts made at run time (numbers, names): Latin-1, punctuation, the euro, arrows.
+UNICODES = "U+0020-007E,U+00A0-00FF,U+2010-205E,U+20AC,U+2190-21FF"
+ESCAPES = re.compile(r"(?:\\x[0-9A-Fa-f]{2})+")
 
 
 def as_float32(x: float) -> float:
@@ -57,7 +60,22 @@ def copy_tree(source: Path, out: Path) -> None:
             shutil.copyfile(path, target)
 
 
-def stage_font(source: Path, target: Path) -> str:
+def characters_in_sources(folders) -> set:
+    """Code points above ASCII that the sources write in their strings."""
+    found = set()
+    for folder in folders:
+        for path in sorted(Path(folder).rglob("*")):
+            if path.suffix not in (".cpp", ".h") or not path.is_file():
+                continue
+            text = path.read_text(encoding="utf-8", errors="replace")
+            found.update(ord(c) for c in text if ord(c) > 0x7F and c != "\ufffd")
+            for run in ESCAPES.findall(text):
+                data = bytes(int(h, 16) for h in run.split("\\x")[1:])
+                found.update(ord(c) for c in data.decode("utf-8", errors="ignore") if ord(c) > 0x7F)
+    return found
+
+
+def stage_font(source: Path, target: Path, extra: set) -> str:
     target.parent.mkdir(parents=True, exist_ok=True)
     try:
         from fontTools import subset
@@ -69,12 +87,14 @@ def stage_font(source: Path, target: Path) -> str:
     options.legacy_kern = True
     options.hinting = False
     options.name_IDs = ["*"]  # keeps the licence and names
+    options.drop_tables += ["FFTM"]  # a font editor's timestamps
     font = subset.load_font(str(source), options)
     subsetter = subset.Subsetter(options)
-    subsetter.populate(unicodes=subset.parse_unicodes(UNICODES))
+    subsetter.populate(unicodes=set(subset.parse_unicodes(UNICODES)) | extra)
     subsetter.subset(font)
     subset.save_font(font, str(target), options)
-    return "cut to the game's characters"
+    symbols = " ".join(f"U+{c:04X}" for c in sorted(extra) if c > 0xFF)
+    return "cut to the game's characters" + (f", with {symbols} from the sources" if symbols else "")
 
 
 def main() -> int:
@@ -82,12 +102,13 @@ def main() -> int:
     parser.add_argument("--content", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
     parser.add_argument("--stamp", type=Path)
+    parser.add_argument("--sources", nargs="*", default=[], help="folders whose strings the font must cover")
     args = parser.parse_args()
     if args.out.exists():
         shutil.rmtree(args.out)
     for folder in ("levels", "config"):
         copy_tree(args.content / folder, args.out / folder)
-    how = stage_font(args.content / FONT, args.out / FONT)
+    how = stage_font(args.content / FONT, args.out / FONT, characters_in_sources(args.sources))
     shutil.copyfile(args.content / "fonts" / "LICENSE-DejaVu.txt", args.out / "fonts" / "LICENSE-DejaVu.txt")
     size = sum(p.stat().st_size for p in args.out.rglob("*") if p.is_file())
     print(f"page content: {size // 1024} KB in {args.out} (font: {how})")

@@ -220,13 +220,15 @@ function storedLevel(text) {
   return record ? JSON.parse(record).level : null;
 }
 
-async function hidePage(page) {
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
     document.dispatchEvent(new Event('visibilitychange'));
-  });
+  }, hidden);
 }
+const hidePage = (page) => setHidden(page, true);
+const showPage = (page) => setHidden(page, false);
 
 function payload(pageDir) {
   const sizes = {};
@@ -250,12 +252,17 @@ async function main() {
   const browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+      '--disable-component-update', '--disable-sync'],
   });
   const figures = { payload: payload(opts.page) };
   const logs = [];
   try {
     const context = await browser.newContext(PHONE);
+    // The vibration motor, as the page sees it.
+    await context.addInitScript(() => {
+      window.sbVibrations = [];
+      navigator.vibrate = (ms) => { window.sbVibrations.push(ms); return true; };
+    });
     const page = await context.newPage();
     page.on('console', (m) => logs.push(`[${m.type()}] ${m.text()}`));
     page.on('pageerror', (e) => logs.push(`[pageerror] ${e.message}`));
@@ -273,13 +280,27 @@ async function main() {
     check(s.level === 1, 'a new player starts at level 1', s.level);
     check(s.screen[0] === 780 && s.screen[1] === 1688, 'the canvas has the screen\'s device pixels', s.screen);
 
+    // Headless Chromium lets sound start without a touch; a phone does not.
+    // Suspended as a phone keeps it, the first touch must start it.
+    const audioBefore = await page.evaluate(async () => {
+      await Module.sbAudio.ctx.suspend();
+      return Module.sbAudio.ctx.state;
+    });
+    check(audioBefore === 'suspended', 'the sound can wait for a touch', audioBefore);
+
     // --- level 1 ---
     const outlines = s.outlineCount;
     const areas = s.areaCount;
     check(outlines > 0 && areas > 0, 'level 1 has outlines and areas', { outlines, areas });
     for (let i = 0; i < outlines; ++i) {
       await player.traceOutline();
-      if (i === 0) await page.screenshot({ path: shots('02-first-outline.png') });
+      if (i === 0) {
+        await page.screenshot({ path: shots('02-first-outline.png') });
+        const audio = await page.evaluate(() => ({ state: Module.sbAudio.ctx.state, queued: Module.sbAudio.end }));
+        check(audio.state === 'running' && audio.queued > 0, 'the first touch starts the sound and the mix is queued', audio);
+        const pulses = await page.evaluate(() => window.sbVibrations);
+        check(pulses.length > 0 && pulses.every((ms) => ms >= 0), 'tracing vibrates through navigator.vibrate', pulses);
+      }
     }
     for (let i = 0; i < areas; ++i) {
       const painted = await player.colorArea(i % 3);
@@ -303,9 +324,22 @@ async function main() {
     await page.screenshot({ path: shots('06-level-2.png') });
 
     // --- pause, reload ---
+    // A full storage first: the write fails, the stored text stays as it was,
+    // and the next pause writes the record.
+    await page.evaluate(() => {
+      window.sbSetItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    });
     await hidePage(page);
     s = await page.evaluate(() => window.sbState());
     check(s.paused && s.hidden, 'hiding the page is the pause notice', brief(s));
+    const unchanged = await readStore(page);
+    check(unchanged.text === before.text, 'a failed write leaves the stored text as it was');
+    check(logs.some((l) => l.includes('failed; will try again')), 'a failed write is logged');
+    await page.evaluate(() => { Storage.prototype.setItem = window.sbSetItem; });
+    await showPage(page);
+    s = await player.waitFor('the game to go on once shown', (st) => !st.paused && !st.hidden, 10);
+    await hidePage(page);
     const saved = await readStore(page);
     check(storedLevel(saved.text) === 2, 'the pause wrote the player record to localStorage', saved.text);
     await page.reload();

@@ -6,8 +6,10 @@
 
 namespace {
 
-// Creates the context (suspended until a gesture resumes it). The sample
-// rate, or 0 when the browser has no Web Audio.
+// Creates the context (suspended until a gesture resumes it). Every later
+// gesture resumes it too, should the browser have suspended it again (a phone
+// call, another app taking the sound). The sample rate, or 0 when the browser
+// has no Web Audio.
 EM_JS(int, sb_audio_open, (), {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
@@ -26,9 +28,6 @@ EM_JS(int, sb_audio_open, (), {
         events.forEach(function(t) { document.removeEventListener(t, audio.unlock, true); });
     };
     events.forEach(function(t) { document.addEventListener(t, audio.unlock, true); });
-    ctx.onstatechange = function() {
-        if (ctx.state === 'running') audio.forget();
-    };
     Module.sbAudio = audio;
     return ctx.sampleRate | 0;
 });

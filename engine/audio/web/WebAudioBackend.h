@@ -9,9 +9,9 @@ namespace eng {
 // thread to feed: once a frame, on the main thread, the mix is rendered a
 // little ahead of the audio clock in short blocks, each queued as a buffer
 // that starts where the previous one ends. Browsers keep the audio context
-// suspended until the first touch, click or key press; until then (and
-// whenever the context is not running) the mix is consumed at the pace of
-// real time without sound, so clips end as they would.
+// suspended until the first touch, click or key press (any later one resumes
+// it again); until then, and whenever the context is not running, the mix is
+// consumed at the pace of real time without sound, so clips end as they would.
 class WebAudioBackend final : public AudioBackend {
 public:
     static constexpr size_t kBlockFrames = 1024;

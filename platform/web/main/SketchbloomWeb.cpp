@@ -20,11 +20,10 @@ constexpr const char* kRecords = "/records";
 
 } // namespace
 
-// Called by the page's scripts (see web/index.html).
+// Called from JavaScript: the state query of web/index.html and the page-leave listeners WebHost installs.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* sb_state() { return eng::WebHost::Get().StateJson().c_str(); }
-EMSCRIPTEN_KEEPALIVE void sb_set_hidden(int hidden) { eng::WebHost::Get().SetHidden(hidden != 0); }
 EMSCRIPTEN_KEEPALIVE void sb_page_hide() { eng::WebHost::Get().PageHide(); }
 EMSCRIPTEN_KEEPALIVE void sb_page_show() { eng::WebHost::Get().PageShow(); }
 

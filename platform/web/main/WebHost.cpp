@@ -12,6 +12,7 @@
 #include "platform/web/WebFrameClock.h"
 #include "platform/web/WebInputMapper.h"
 #include "platform/web/WebPageLifecycle.h"
+#include <algorithm>
 #include <cmath>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -59,7 +60,6 @@ struct WebHost::Impl {
     WebFrameClock clock;
     std::string state;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    bool sceneSeen = false;
     bool loopPaused = false;
 };
 
@@ -185,7 +185,7 @@ bool WebHost::Start(const SceneSetup& setup, const std::string& canvasSelector) 
 
     sb_mark("hostStarted");
     if (setup) setup(engine);
-    sb_mark("sceneBuilt");
+    sb_mark("sceneSetUp");
     emscripten_set_main_loop_arg([](void* user) { Host(user).RunFrame(); }, self, 0, 0);
     return true;
 }
@@ -211,10 +211,6 @@ void WebHost::RunFrame() {
     m.engine->Frame(dt, dt);
     m.clock.RecordWork(emscripten_get_now() - start);
     if (m.clock.Frames() == 1) sb_mark("firstFrame");
-    if (!m.sceneSeen && PlayStateReport::SceneLoaded(*m.engine)) {
-        m.sceneSeen = true;
-        sb_mark("firstSceneFrame");
-    }
 }
 
 void WebHost::SetHidden(bool hidden) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the web page: <build>/page/index.html with sketchbloom.js, .wasm and .data.
+#   bash scripts/web-build.sh [BUILD_DIR]     (default: build/web, or $SB_WEB_BUILD_DIR)
+# Installs Debian's emscripten first when it is missing, as scripts/setup.sh would.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-${SB_WEB_BUILD_DIR:-$root/build/web}}"
+
+if ! command -v emcc >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends emscripten fonttools
+fi
+
+# emcc's JavaScript tools load Debian's node modules (acorn) from here.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake --preset web -S "$root" -B "$build"
+fi
+cmake --build "$build" --target sketchbloom_web
+echo "The page: $build/page/index.html (serve it with: bash scripts/web-serve.sh)"

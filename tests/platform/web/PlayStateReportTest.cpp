@@ -1,0 +1,192 @@
+#include "area/ColorArea.h"
+#include "engine/core/Log.h"
+#include "engine/harness/EngineHarness.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/store/PreferenceStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasSystem.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "game/PlayScene.h"
+#include "game/Script.h"
+#include "game/autoplay/ScriptedPlayer.h"
+#include "platform/web/PlayStateReport.h"
+#include "player/OptionSettings.h"
+#include "player/UserData.h"
+#include "sdk/Services.h"
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+using eng::Vec2;
+using nlohmann::json;
+
+namespace {
+
+// A phone-sized page at device pixel ratio 2: 390 x 844 CSS pixels.
+constexpr int kWidth = 780;
+constexpr int kHeight = 1688;
+
+TEST(PlayStateReportTest, DrawablePixelsBecomeCssPixelsFromTheTop) {
+    struct Case {
+        Vec2 pixels;
+        float ratio;
+        Vec2 css;
+    };
+    const Case cases[] = {
+        {{0, 1688}, 2.0f, {0, 0}},
+        {{780, 0}, 2.0f, {390, 844}},
+        {{201, 1287.5f}, 2.0f, {100.5f, 200.25f}},
+        {{300, 600}, 3.0f, {100, 362.666656f}},
+        {{10, 20}, 0.0f, {10, 1668}}, // no ratio known yet: one to one
+    };
+    for (const Case& c : cases) {
+        PlayStateReport::Page page;
+        page.pixelsPerCssX = page.pixelsPerCssY = c.ratio;
+        const Vec2 css = PlayStateReport::ToCss(c.pixels, kHeight, page);
+        EXPECT_NEAR(css.x, c.css.x, 1e-3f);
+        EXPECT_NEAR(css.y, c.css.y, 1e-3f);
+    }
+}
+
+class PlayStateReportSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Log::SetQuiet(true);
+        eng::Font::SetDefaultPath(std::string(SB_SOURCE_DIR) + "/content/fonts/DejaVuSans-Bold.ttf");
+        eng::PreferenceStore::UseMemory();
+        eng::PreferenceStore::DeleteAll();
+        UserData::Unload();
+        OptionSettings::Reset();
+        harness = std::make_unique<eng::EngineHarness>();
+        harness->GetEngine().GetSystem<eng::RenderSystem>().SetScreenSize(kWidth, kHeight);
+        player = std::make_unique<ScriptedPlayer>(*harness);
+        page.pixelsPerCssX = page.pixelsPerCssY = 2.0f;
+    }
+    void TearDown() override {
+        player.reset();
+        harness.reset();
+        sdk::Services::Reset();
+        UserData::Unload();
+        eng::PreferenceStore::DeleteAll();
+        eng::Log::SetQuiet(false);
+    }
+
+    void Start() {
+        PlayScene::Settings settings;
+        std::string error;
+        ASSERT_TRUE(PlayScene::LoadLevels(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json", settings,
+                                          error))
+            << error;
+        PlayScene::Register(harness->GetEngine(), settings);
+        harness->Step();
+    }
+
+    json State() {
+        const json j = json::parse(PlayStateReport::Json(harness->GetEngine(), page), nullptr, false);
+        EXPECT_FALSE(j.is_discarded());
+        return j;
+    }
+
+    // A CSS position back to drawable pixels, as the page's touch would arrive.
+    static Vec2 ToPixels(const json& css) {
+        return {css[0].get<float>() * 2.0f, static_cast<float>(kHeight) - css[1].get<float>() * 2.0f};
+    }
+
+    Script& Controller() { return *PlayScene::Find(harness->GetEngine())->script; }
+
+    std::unique_ptr<eng::EngineHarness> harness;
+    std::unique_ptr<ScriptedPlayer> player;
+    PlayStateReport::Page page;
+};
+
+TEST_F(PlayStateReportSceneTest, BeforeTheSceneOnlyThePageIsReported) {
+    page.frame = 12;
+    page.hidden = true;
+    const json s = State();
+    EXPECT_EQ(s["scene"], false);
+    EXPECT_EQ(s["frame"], 12);
+    EXPECT_EQ(s["hidden"], true);
+    EXPECT_EQ(s["screen"], json::array({kWidth, kHeight}));
+    EXPECT_FALSE(s.contains("ready"));
+}
+
+TEST_F(PlayStateReportSceneTest, LoadingThenTheFirstOutlineOfLevelOne) {
+    Start();
+    json s = State();
+    EXPECT_EQ(s["scene"], true);
+    EXPECT_EQ(s["loading"], true);
+    EXPECT_EQ(s["ready"], false);
+    ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
+    s = State();
+    EXPECT_EQ(s["ready"], true);
+    EXPECT_EQ(s["level"], 1);
+    EXPECT_EQ(s["drawMode"], 0);
+    EXPECT_EQ(s["outlineIndex"], 0);
+    EXPECT_EQ(s["outlineCount"], Controller().masterOutlineInstances.size());
+    EXPECT_EQ(s["areaCount"], Controller().colorAreaInstances.size());
+    EXPECT_EQ(s["controls"]["done"]["tappable"], false);
+    EXPECT_EQ(s["won"], false);
+    // The pencil's CSS position is where the camera shows it.
+    const eng::Vec3 pencil = Controller().mainCamera->WorldToScreenPoint(
+        {Controller().pencilTargetPosition.x, Controller().pencilTargetPosition.y, 0.0f});
+    const Vec2 back = ToPixels(s["pencilTarget"]);
+    EXPECT_NEAR(back.x, pencil.x, 0.05f);
+    EXPECT_NEAR(back.y, pencil.y, 0.05f);
+    // One world unit on screen, in CSS pixels.
+    const eng::Camera& camera = *Controller().mainCamera;
+    const float perUnit = (camera.WorldToScreenPoint({1, 0, 0}).x - camera.WorldToScreenPoint({0, 0, 0}).x) / 2.0f;
+    EXPECT_NEAR(s["cssPerUnit"].get<float>(), perUnit, 1e-3f);
+}
+
+TEST_F(PlayStateReportSceneTest, AreaPointsAndControlsAreWhereATouchFindsThem) {
+    Start();
+    ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
+    while (Controller().drawMode == DrawMode::Line) ASSERT_TRUE(player->TraceCurrentOutline()) << player->LastFailure();
+    ASSERT_TRUE(harness->RunUntil([this] { return player->IsTappable(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()); }, 10.0f));
+    json s = State();
+    EXPECT_EQ(s["drawMode"], 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const json& c = s["controls"]["color" + std::to_string(i)];
+        ASSERT_TRUE(c.is_object());
+        EXPECT_EQ(c["tappable"], true);
+        // A tap at the reported place reaches that very button.
+        const Vec2 at = ToPixels(json::array({c["x"], c["y"]}));
+        const eng::Graphic* hit = harness->GetEngine().GetSystem<eng::CanvasSystem>().Raycast(at);
+        ASSERT_NE(hit, nullptr);
+        const eng::GameObject& button = PlayScene::Find(harness->GetEngine())->colorButtons[static_cast<size_t>(i)]->gameObject();
+        EXPECT_TRUE(&hit->gameObject() == &button || hit->gameObject().IsChildOf(&button));
+    }
+    EXPECT_EQ(s["colors"].size(), 3u);
+
+    ASSERT_TRUE(player->Tap(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()));
+    ASSERT_TRUE(harness->RunUntil([this] { return Controller().canDraw; }, 3.0f));
+    s = State();
+    const ColorArea& area = *Controller().currentColorArea;
+    ASSERT_EQ(s["area"]["points"].size(), area.runtimeAreaPoints.size());
+    ASSERT_EQ(s["area"]["authored"].size(), area.cachedAreaPoints.size());
+    ASSERT_FALSE(area.runtimeAreaPoints.empty());
+    for (size_t i = 0; i < area.runtimeAreaPoints.size(); ++i) {
+        const Vec2 px = ToPixels(s["area"]["points"][i]);
+        const eng::Vec3 world = Controller().mainCamera->ScreenToWorldPoint({px.x, px.y, 0.0f});
+        EXPECT_NEAR(world.x, area.runtimeAreaPoints[i].x, 1e-2f);
+        EXPECT_NEAR(world.y, area.runtimeAreaPoints[i].y, 1e-2f);
+    }
+    EXPECT_EQ(s["area"]["covered"], false);
+}
+
+TEST_F(PlayStateReportSceneTest, TheWinShowsAndNextTakesTaps) {
+    Start();
+    const ScriptedPlayer::LevelResult result = player->PlayLevel();
+    ASSERT_TRUE(result.won) << result.failure;
+    ASSERT_TRUE(harness->RunUntil([this] { return State()["controls"]["next"]["tappable"] == true; }, 10.0f));
+    const json s = State();
+    EXPECT_EQ(s["won"], true);
+    EXPECT_EQ(s["adOpen"], false);
+    EXPECT_EQ(s["ratePopup"], false);
+}
+
+} // namespace
