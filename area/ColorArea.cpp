@@ -246,6 +246,7 @@ Vec2 ColorArea::GetRandomAreaPoint() const {
 
 void ColorArea::Draw(Vec2 p1, Vec2 p2) {
     if (isFilled) return;
+    if (tempDrawMesh && tempDrawMesh->Indices().capacity() < 18 * kSegmentReserve) ReserveStrokeBuffers();
     const Vec2 delta = p2 - p1;
     const float length = delta.Magnitude();
     const Vec2 direction = length > 0.00001f ? delta / length : Vec2{};
@@ -308,6 +309,16 @@ void ColorArea::LateUpdate() {
         eng::Graphics::SetRenderTarget(previous);
     }
     snapDrawSegments.clear();
+}
+
+// On the first stroke, room for the pieces an area keeps live, so the meshes
+// rebuilt every frame do not grow (and allocate) mid-stroke.
+void ColorArea::ReserveStrokeBuffers() {
+    scratchPositions.reserve(8 * kSegmentReserve);
+    scratchUVs.reserve(8 * kSegmentReserve);
+    scratchIndices.reserve(18 * kSegmentReserve);
+    if (tempDrawMesh) tempDrawMesh->Reserve(8 * kSegmentReserve, 18 * kSegmentReserve);
+    if (snapDrawMesh) snapDrawMesh->Reserve(8 * kSegmentReserve, 18 * kSegmentReserve);
 }
 
 void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }

@@ -97,6 +97,7 @@ private:
     void CreateRenderTexture(eng::Vec2 areaSize);
     void ReleaseRenderTexture();
     void CheckAreaPoints(eng::Vec2 start, eng::Vec2 end, float radius);
+    void ReserveStrokeBuffers();
     void BuildTempDrawMesh();
     void BuildSnapDrawMesh();
     void BuildDrawMesh(const std::vector<DrawSegment>& segments, eng::Mesh& target);

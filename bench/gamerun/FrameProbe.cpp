@@ -26,5 +26,6 @@ void FrameProbe::Step(eng::FrameStage stage, eng::Engine&) {
     if (!recording) return;
     // Reserved ahead so the probe's own bookkeeping stays out of the counts.
     if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2 + 4096);
-    frames.push_back({std::chrono::duration<double>(end - start).count(), allocations, phase ? phase() : 0});
+    frames.push_back({std::chrono::duration<double>(end - start).count(),
+                      std::chrono::duration<double>(start - created).count(), allocations, phase ? phase() : 0});
 }

@@ -12,6 +12,7 @@ class FrameProbe final : public eng::EngineSystem {
 public:
     struct Frame {
         double seconds = 0.0;
+        double startedAt = 0.0; // seconds since the probe was made
         uint64_t allocations = 0;
         int phase = 0;
     };
@@ -31,6 +32,7 @@ public:
     static void WatchEnd();
 
 private:
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point start{};
     uint64_t startAllocations = 0;
     bool inFrame = false;

@@ -6,6 +6,7 @@
 #include "player/OptionSettings.h"
 #include "player/UserData.h"
 #include "sdk/Services.h"
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -16,7 +17,10 @@ bool GameSession::Prepare(const Options& options, PlayScene::Settings& settings,
     const std::string content = options.contentDir.empty() ? DefaultContentDir() : options.contentDir;
     eng::Font::SetDefaultPath((fs::path(content) / "fonts" / "DejaVuSans-Bold.ttf").string());
     eng::Application::SetIdentifier("io.sketchbloom.game");
+    const auto t0 = std::chrono::steady_clock::now();
     if (!PlayScene::LoadLevels((fs::path(content) / "levels" / "catalogue.json").string(), settings, error)) return false;
+    const auto t1 = std::chrono::steady_clock::now();
+    lastCatalogueMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
 
     eng::PreferenceStore::UseMemory();
     eng::PreferenceStore::DeleteAll();
@@ -33,6 +37,7 @@ bool GameSession::Prepare(const Options& options, PlayScene::Settings& settings,
         sdk::Services::Reset();
         settings.startServices = false;
     }
+    lastServicesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     UserData::Load(false);
     UserData::current->level = options.level;
     return true;

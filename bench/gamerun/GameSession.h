@@ -26,4 +26,8 @@ public:
     static bool Start(eng::Engine& engine, const Options& options, std::string& error);
 
     static std::string DefaultContentDir();
+
+    // What the last Prepare spent reading the catalogue and starting the services.
+    static inline double lastCatalogueMs = 0.0;
+    static inline double lastServicesMs = 0.0;
 };

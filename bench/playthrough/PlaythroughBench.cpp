@@ -189,6 +189,17 @@ int main(int argc, char** argv) {
     std::printf("CPU per frame (input stage to end of frame):\n");
     out["frame"]["all"] = Summarise("every frame", all);
     for (int p = 0; p < 3; ++p) out["frame"][kPhaseNames[p]] = Summarise(kPhaseNames[p], byPhase[p]);
+    // Start to start of consecutive frames: everything a frame costs, the
+    // scripted player's own steps and (on GL) the rasteriser catching up included.
+    std::vector<double> interval, intervalByPhase[3];
+    for (size_t i = 0; i + 1 < run.frames.size(); ++i) {
+        const double ms = (run.frames[i + 1].startedAt - run.frames[i].startedAt) * 1e3;
+        interval.push_back(ms);
+        intervalByPhase[run.frames[i].phase].push_back(ms);
+    }
+    std::printf("frame to frame (wall, start to start):\n");
+    out["interval"]["all"] = Summarise("every frame", interval);
+    for (int p = 0; p < 3; ++p) out["interval"][kPhaseNames[p]] = Summarise(kPhaseNames[p], intervalByPhase[p]);
     if (!run.swaps.empty()) {
         std::vector<double> swap, total;
         for (size_t i = 0; i < run.swaps.size() && i < run.frames.size(); ++i) {

@@ -28,6 +28,13 @@ void Mesh::Clear() {
     ++version;
 }
 
+void Mesh::Reserve(size_t vertexCount, size_t indexCount, bool withColors) {
+    vertices.reserve(vertexCount);
+    uvs.reserve(vertexCount);
+    if (withColors) colors.reserve(vertexCount);
+    indices.reserve(indexCount);
+}
+
 void Mesh::SetVertices(std::span<const Vec3> v) {
     vertices.assign(v.begin(), v.end());
     ++version;

@@ -23,6 +23,9 @@ public:
     bool IsDynamic() const { return dynamic; }
 
     void Clear();
+    // Room for this many vertices and indices (positions, uvs, and colours
+    // when asked), so later setters up to that size allocate nothing.
+    void Reserve(size_t vertexCount, size_t indexCount, bool withColors = false);
     void SetVertices(std::span<const Vec3> v);
     void SetUVs(std::span<const Vec2> uv);
     void SetColors(std::span<const Color> c);

@@ -4,6 +4,12 @@
 
 namespace eng {
 
+namespace {
+size_t createdTextures = 0;
+}
+
+size_t RenderTexture::CreatedCount() { return createdTextures; }
+
 RenderTexture::RenderTexture(int w, int h, RenderTextureFormat f, bool s) : format(f), stencil(s) {
     width = w;
     height = h;
@@ -15,12 +21,14 @@ bool RenderTexture::Create() {
     if (created) return true;
     if (!Engine::HasCurrent()) return false;
     created = Engine::Current().GetSystem<RenderSystem>().Backend().CreateRenderTexture(*this);
+    if (created) ++createdTextures;
     return created;
 }
 
 void RenderTexture::Release() {
     if (!created) return;
     created = false;
+    --createdTextures;
     if (Engine::HasCurrent()) Engine::Current().GetSystem<RenderSystem>().Backend().ReleaseRenderTexture(*this);
 }
 

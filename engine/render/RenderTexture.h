@@ -17,6 +17,8 @@ public:
     bool Create();
     bool IsCreated() const { return created; }
     void Release();
+    // Render textures whose storage exists now, for leak checks.
+    static size_t CreatedCount();
 
     // From the engine's pool of temporary targets (reused by size and format).
     static RenderTexture* GetTemporary(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default);

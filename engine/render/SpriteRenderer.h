@@ -13,9 +13,11 @@ class SpriteRenderer : public Renderer {
 public:
     SpriteRenderer();
 
+    // The quad is built here, so a renderer first shown mid-play allocates nothing.
     void SetSprite(std::shared_ptr<Sprite> s) {
         sprite = std::move(s);
         dirty = true;
+        DrawMesh();
     }
     const std::shared_ptr<Sprite>& GetSprite() const { return sprite; }
     void SetColor(Color c) {

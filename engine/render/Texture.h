@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace eng {
@@ -22,6 +23,9 @@ public:
 
     FilterMode filterMode = FilterMode::Bilinear;
     WrapMode wrapMode = WrapMode::Clamp;
+
+    // Textures alive now (2D and render textures), for leak checks.
+    static size_t LiveCount();
 
     // Set by a backend so it can free its objects when a texture goes away.
     static void (*destroyHook)(const Texture*);
