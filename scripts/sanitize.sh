@@ -31,7 +31,12 @@ build_rc=0
 cmake --build "$build" -- -k 0 || build_rc=$?
 t1=$(date +%s)
 test_rc=0
-LD_PRELOAD="${preload[*]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200 "$@" || test_rc=$?
+# Tests that start other programs (the web page test runs emcc, node and a
+# browser) run without the preload: it would put the ASan runtime into them too.
+plain=${SB_SANITIZE_PLAIN_TESTS:-web_e2e}
+LD_PRELOAD="${preload[*]}" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200 -E "$plain" "$@" ||
+  test_rc=$?
+ctest --test-dir "$build" --output-on-failure --timeout 1200 -R "$plain" "$@" || test_rc=$?
 t2=$(date +%s)
 
 echo "sanitize: build $((t1 - t0)) s (exit $build_rc), tests $((t2 - t1)) s (exit $test_rc) on $(nproc) cores"
