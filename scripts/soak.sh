@@ -68,7 +68,7 @@ PY
 check=$?
 set -e
 echo "soak ($backend): $summary"
-line="Last run $(date -u +%Y-%m-%d), $backend, $seconds s: $summary Command: \`scripts/soak.sh $levels $backend\`."
+line="Last run $(date -u +%Y-%m-%d), $backend, $seconds s: $summary. Command: \`scripts/soak.sh $levels $backend\`."
 /usr/bin/env python3 - "$line" "$backend" <<'PY'
 import re, sys, pathlib
 doc = pathlib.Path("docs/benchmarks.md")

@@ -2,6 +2,7 @@
 // level (the scripted player traces every outline and paints every area, as
 // --autoplay does), on the null renderer or on GLES 3 through llvmpipe.
 //   bench_playthrough [--backend null|gl] [--level N] [--plays K] [--width W --height H] [--json FILE]
+//                     [--frames-csv FILE]
 // Frame time runs from the frame's input stage to its end-of-frame stage (game
 // logic, routines, tweens, painting and draw submission); on GL the buffer
 // swap is reported on its own. Allocations are counted by the replaced global
@@ -45,6 +46,7 @@ struct Settings {
     int width = 720;
     int height = 1280;
     std::string json;
+    std::string framesCsv; // every frame: start, seconds, phase, allocations
 };
 
 struct Run {
@@ -99,9 +101,10 @@ void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bo
 
 nlohmann::json Summarise(const char* what, const std::vector<double>& ms) {
     const FrameStats s(ms);
-    std::printf("  %-30s frames %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, s.Count(), s.Median(),
-                s.Quantile(0.99), s.Max());
-    return {{"frames", s.Count()}, {"median_ms", s.Median()}, {"p99_ms", s.Quantile(0.99)}, {"max_ms", s.Max()}};
+    std::printf("  %-30s frames %6zu  median %7.3f ms  mean %7.3f ms  p99 %7.3f ms  max %8.3f ms\n", what, s.Count(),
+                s.Median(), s.Mean(), s.Quantile(0.99), s.Max());
+    return {{"frames", s.Count()}, {"median_ms", s.Median()}, {"mean_ms", s.Mean()}, {"p99_ms", s.Quantile(0.99)},
+            {"max_ms", s.Max()}};
 }
 
 } // namespace
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
         else if (a == "--width") st.width = std::atoi(v.c_str());
         else if (a == "--height") st.height = std::atoi(v.c_str());
         else if (a == "--json") st.json = v;
+        else if (a == "--frames-csv") st.framesCsv = v;
     }
     eng::Log::SetQuiet(true);
 
@@ -252,5 +256,13 @@ int main(int argc, char** argv) {
                                               {"steady_frames_that_allocated", steadyFramesWith}};
     }
     if (!st.json.empty()) std::ofstream(st.json) << out.dump(1) << "\n";
+    if (!st.framesCsv.empty()) {
+        std::ofstream csv(st.framesCsv);
+        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations\n";
+        for (size_t i = 0; i < run.frames.size(); ++i)
+            csv << i << ',' << run.frames[i].startedAt << ',' << run.frames[i].seconds * 1e3 << ','
+                << (i < run.swaps.size() ? run.swaps[i] * 1e3 : 0.0) << ',' << kPhaseNames[run.frames[i].phase] << ','
+                << run.frames[i].allocations << '\n';
+    }
     return 0;
 }
