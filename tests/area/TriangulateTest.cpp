@@ -1,6 +1,10 @@
 #include "area/Triangulate.h"
+#include "tests/area/TriangulateReference.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 using eng::Vec2;
@@ -120,4 +124,83 @@ TEST(Triangulate, TriangleContainsPointIsStrictAndWindingFree) {
     }
 }
 
+// Large rings go through a point grid; the triangles must not change. The
+// rings cover what level outlines look like (smooth, noisy, spiky) and what
+// breaks spatial lookups: collinear runs, repeated points, points on a
+// lattice that land on cell borders, wrong winding, self-crossing scatter,
+// very flat bounds and huge or tiny coordinates.
+TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto polar = [](int n, auto radius) {
+        std::vector<Vec2> ring;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2.0 * M_PI * i / n;
+            const double r = radius(i);
+            ring.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+        }
+        return ring;
+    };
+    struct Ring {
+        std::string name;
+        std::vector<Vec2> points;
+    };
+    std::vector<Ring> rings;
+    for (int n : {40, 41, 64, 150, 300, 700}) {
+        const std::string k = std::to_string(n);
+        rings.push_back({"circle " + k, polar(n, [](int) { return 40.0; })});
+        rings.push_back({"star " + k, polar(n, [](int i) { return i % 2 ? 18.0 : 40.0; })});
+        rings.push_back({"noisy " + k, polar(n, [&](int) { return 40.0 * (0.8 + 0.4 * unit(random)); })});
+        rings.push_back({"spiky " + k, polar(n, [&](int i) { return i % 7 == 0 ? 80.0 : 10.0 + unit(random); })});
+        std::vector<Vec2> lattice = polar(n, [&](int) { return 30.0 + 10.0 * unit(random); });
+        for (Vec2& p : lattice) p = {std::round(p.x / 4) * 4, std::round(p.y / 4) * 4};
+        rings.push_back({"lattice " + k, lattice});
+        std::vector<Vec2> scatter;
+        for (int i = 0; i < n; ++i) scatter.push_back({unit(random) * 100, unit(random) * 100});
+        rings.push_back({"scatter " + k, scatter});
+        rings.push_back({"counter-clockwise " + k, Reversed(polar(n, [&](int i) { return i % 3 ? 30.0 : 40.0; }))});
+        std::vector<Vec2> flat = polar(n, [&](int) { return 40.0 * (0.9 + 0.2 * unit(random)); });
+        for (Vec2& p : flat) p.y *= 1e-4f;
+        rings.push_back({"flat " + k, flat});
+        std::vector<Vec2> huge = polar(n, [&](int i) { return i % 2 ? 3e30 : 6e30; });
+        rings.push_back({"huge " + k, huge});
+        std::vector<Vec2> tiny = polar(n, [&](int i) { return (i % 2 ? 3.0 : 6.0) * 1e-30; });
+        rings.push_back({"tiny " + k, tiny});
+    }
+    // A rectangle traced with collinear runs along its sides and doubled corners.
+    std::vector<Vec2> box;
+    for (int i = 0; i <= 20; ++i) box.push_back({0, static_cast<float>(i)});
+    box.push_back({0, 20});
+    for (int i = 1; i <= 30; ++i) box.push_back({static_cast<float>(i), 20});
+    for (int i = 19; i >= 0; --i) box.push_back({30, static_cast<float>(i)});
+    box.push_back({30, 0});
+    for (int i = 29; i >= 1; --i) box.push_back({static_cast<float>(i), 0});
+    rings.push_back({"box with collinear runs", box});
+    // A vertical line: no width for a grid at all.
+    std::vector<Vec2> line;
+    for (int i = 0; i < 60; ++i) line.push_back({5, static_cast<float>(i % 30)});
+    rings.push_back({"line", line});
+    std::vector<Vec2> nonFinite = polar(80, [](int) { return 10.0; });
+    nonFinite[17] = {NAN, 1};
+    nonFinite[33] = {INFINITY, 0};
+    rings.push_back({"not finite", nonFinite});
+
+    for (const Ring& r : rings) {
+        SCOPED_TRACE(r.name);
+        std::vector<int32_t> out;
+        Triangulate::Execute(r.points, out);
+        EXPECT_EQ(out, ReferenceTriangulation(r.points));
+    }
+    // The families meant to succeed do succeed, so the comparison is not of
+    // two empty lists.
+    for (const char* name : {"circle 700", "star 300", "noisy 700", "box with collinear runs"}) {
+        const auto it = std::find_if(rings.begin(), rings.end(), [&](const Ring& r) { return r.name == name; });
+        ASSERT_NE(it, rings.end());
+        std::vector<int32_t> out;
+        Triangulate::Execute(it->points, out);
+        EXPECT_EQ(out.size(), 3 * (it->points.size() - 2)) << name;
+    }
+}
+
 } // namespace
+

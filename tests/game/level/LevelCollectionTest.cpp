@@ -7,6 +7,8 @@
 #include "game/level/LevelController.h"
 #include "game/level/OutlineConfig.h"
 #include "outline/GameUtility.h"
+#include "tests/area/TriangulateReference.h"
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -173,4 +175,34 @@ TEST(ShippedCatalogue, ReadsWholeAndUsesEveryTemplateFeature) {
     EXPECT_TRUE(variedOrders);
 }
 
+// Every colour ring of the shipped levels, as the areas sample it, gives the
+// same triangles as an ear search that scans the whole ring.
+TEST(ShippedCatalogue, ColourRingsTriangulateAsAWholeScanDoes) {
+    eng::Engine engine;
+    LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
+    ASSERT_TRUE(r.ok()) << r.error;
+    size_t rings = 0, largest = 0;
+    for (size_t i = 0; i < r.collection.levelTemplates.size(); ++i) {
+        eng::GameObject* root = r.collection.levelTemplates[i].Instantiate();
+        for (const auto& ref : root->GetComponent<LevelController>()->colorSplines) {
+            std::vector<eng::Spline*> splines{ref.Get()};
+            for (size_t c = 0; c < ref->gameObject().ChildCount(); ++c)
+                if (auto* child = ref->gameObject().GetChild(c)->GetComponent<eng::Spline>()) splines.push_back(child);
+            for (eng::Spline* s : splines) {
+                s->RebuildSamples();
+                const std::vector<eng::Vec2> ring = GameUtility::GetSampleVector2Positions(*s, false);
+                std::vector<int32_t> out;
+                Triangulate::Execute(ring, out);
+                EXPECT_EQ(out, ReferenceTriangulation(ring)) << r.files[i] << " " << s->gameObject().name;
+                ++rings;
+                largest = std::max(largest, ring.size());
+            }
+        }
+        engine.DestroyImmediate(root);
+    }
+    EXPECT_GT(rings, 100u);
+    EXPECT_GT(largest, 300u);
+}
+
 } // namespace
+
