@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/harness/EngineHarness.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/gl/GlRenderBackend.h"
 #include "engine/scene/Engine.h"
 #include "game/PlayScene.h"
 #include "game/Script.h"
@@ -53,6 +54,7 @@ struct Run {
     std::vector<FrameProbe::Frame> frames;
     std::vector<int> play;      // which play each frame belongs to
     std::vector<double> swaps;  // GL: seconds per buffer swap
+    std::vector<eng::GlRenderStats> gl; // GL: what the backend did each frame
     std::vector<int> wonFrames; // frames per play
     bool allWon = true;
     std::string failure;
@@ -75,6 +77,9 @@ void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bo
     player.afterFrame = [&]() -> bool {
         run.play.resize(probe.frames.size(), currentPlay);
         if (!present) return true;
+        if (const auto* gl = dynamic_cast<const eng::GlRenderBackend*>(
+                &harness.GetEngine().GetSystem<eng::RenderSystem>().Backend()))
+            run.gl.push_back(gl->FrameStats());
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = present();
         run.swaps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -258,11 +263,18 @@ int main(int argc, char** argv) {
     if (!st.json.empty()) std::ofstream(st.json) << out.dump(1) << "\n";
     if (!st.framesCsv.empty()) {
         std::ofstream csv(st.framesCsv);
-        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations\n";
-        for (size_t i = 0; i < run.frames.size(); ++i)
+        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations,draws,passes,mesh_uploads,texture_uploads\n";
+        for (size_t i = 0; i < run.frames.size(); ++i) {
             csv << i << ',' << run.frames[i].startedAt << ',' << run.frames[i].seconds * 1e3 << ','
                 << (i < run.swaps.size() ? run.swaps[i] * 1e3 : 0.0) << ',' << kPhaseNames[run.frames[i].phase] << ','
-                << run.frames[i].allocations << '\n';
+                << run.frames[i].allocations;
+            if (i < run.gl.size())
+                csv << ',' << run.gl[i].draws << ',' << run.gl[i].passes << ',' << run.gl[i].meshUploads << ','
+                    << run.gl[i].textureUploads;
+            else
+                csv << ",,,,";
+            csv << '\n';
+        }
     }
     return 0;
 }

@@ -43,6 +43,8 @@ bool SdlWindow::Open(const WindowSettings& s, std::string* error) {
 }
 
 void SdlWindow::Close() {
+    if (previousFrame && context && gl::GL().IsLoaded()) gl::GL().DeleteSync(static_cast<gl::GLsync>(previousFrame));
+    previousFrame = nullptr;
     if (context) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
         gl::GL().loaded = false; // the entry points belonged to that context
@@ -65,7 +67,16 @@ void SdlWindow::WindowSize(int& w, int& h) const {
 }
 
 void SdlWindow::Swap() {
-    if (window && context) SDL_GL_SwapWindow(window);
+    if (!window || !context) return;
+    SDL_GL_SwapWindow(window);
+    auto& f = gl::GL();
+    if (!f.IsLoaded()) return;
+    if (previousFrame) {
+        // A second is far beyond any frame; give up rather than hang on a lost device.
+        f.ClientWaitSync(static_cast<gl::GLsync>(previousFrame), gl::SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull);
+        f.DeleteSync(static_cast<gl::GLsync>(previousFrame));
+    }
+    previousFrame = f.FenceSync(gl::SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 std::string SdlWindow::VideoDriver() const {

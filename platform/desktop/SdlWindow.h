@@ -31,6 +31,11 @@ public:
 
     void DrawableSize(int& w, int& h) const; // pixels
     void WindowSize(int& w, int& h) const;   // points
+    // Presents the frame, then waits until the GPU has finished the frame
+    // before it, so at most one frame is queued behind the one being drawn
+    // (no swap interval throttles the offscreen driver or a software
+    // rasteriser, which would otherwise queue frames without bound and then
+    // stall for all of them at once).
     void Swap();
     SDL_Window* Handle() const { return window; }
     // The SDL video driver in use ("x11", "wayland", "offscreen"...).
@@ -40,6 +45,7 @@ private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
     bool videoUp = false;
+    void* previousFrame = nullptr; // fence after the last presented frame
 };
 
 } // namespace eng

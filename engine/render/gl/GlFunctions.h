@@ -33,6 +33,9 @@ namespace eng::gl {
     X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* data))          \
     X(void, Finish, ())                                                                                            \
     X(void, Flush, ())                                                                                             \
+    X(GLsync, FenceSync, (GLenum condition, GLbitfield flags))                                                     \
+    X(GLenum, ClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout))                                  \
+    X(void, DeleteSync, (GLsync sync))                                                                             \
     X(void, GenTextures, (GLsizei n, GLuint * textures))                                                           \
     X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                                                   \
     X(void, BindTexture, (GLenum target, GLuint texture))                                                          \

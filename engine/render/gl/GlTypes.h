@@ -4,6 +4,8 @@
 // The OpenGL ES 3.0 types and enum values the engine uses, spelled out so the
 // desktop build needs no GL headers (entry points come from the platform's
 // loader). The values are fixed by the Khronos registry.
+struct __GLsync;
+
 namespace eng::gl {
 
 using GLenum = unsigned int;
@@ -17,9 +19,18 @@ using GLchar = char;
 using GLubyte = unsigned char;
 using GLintptr = signed long;
 using GLsizeiptr = signed long;
+using GLuint64 = std::uint64_t;
+// The same opaque handle type the GLES 3 headers declare.
+using GLsync = ::__GLsync*;
 
 constexpr GLboolean kFalse = 0;
 constexpr GLboolean kTrue = 1;
+
+// fences
+constexpr GLenum SYNC_GPU_COMMANDS_COMPLETE = 0x9117;
+constexpr GLbitfield SYNC_FLUSH_COMMANDS_BIT = 0x00000001;
+constexpr GLenum TIMEOUT_EXPIRED = 0x911B;
+constexpr GLenum WAIT_FAILED = 0x911D;
 
 // errors and queries
 constexpr GLenum NO_ERROR = 0;
