@@ -26,9 +26,33 @@ int Round(float v) { return static_cast<int>(std::lround(v)); }
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 } // namespace
 
+namespace {
+
+constexpr size_t kSpareEntries = 1024; // beyond this, entries of destroyed objects are freed
+
+template <class Map>
+typename Map::iterator AddEntry(Map& map, std::vector<typename Map::node_type>& spare, uint64_t uid) {
+    if (spare.empty()) return map.emplace(uid, typename Map::mapped_type{}).first;
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = uid;
+    node.mapped() = {};
+    return map.insert(std::move(node)).position;
+}
+
+template <class Map>
+void RemoveEntry(Map& map, std::vector<typename Map::node_type>& spare, typename Map::iterator it) {
+    if (spare.size() < kSpareEntries) spare.push_back(map.extract(it));
+    else map.erase(it);
+}
+
+} // namespace
+
 GlRenderBackend::GlRenderBackend() {
     meshes.reserve(512);
     textures.reserve(128);
+    spareMeshes.reserve(kSpareEntries);
+    spareTextures.reserve(kSpareEntries);
 }
 
 GlRenderBackend::~GlRenderBackend() {
@@ -374,7 +398,7 @@ void GlRenderBackend::BindTexture(int unit, GLuint texture) {
 
 const GlRenderBackend::GpuMesh* GlRenderBackend::PrepareMesh(const Mesh& mesh) {
     auto it = meshes.find(mesh.Uid());
-    if (it == meshes.end()) it = meshes.emplace(mesh.Uid(), GpuMesh{}).first;
+    if (it == meshes.end()) it = AddEntry(meshes, spareMeshes, mesh.Uid());
     GpuMesh& gpu = it->second;
     if (gpu.version != mesh.Version()) UploadMesh(mesh, gpu);
     return &gpu;
@@ -445,7 +469,7 @@ void GlRenderBackend::ForgetMesh(uint64_t uid) {
     auto it = meshes.find(uid);
     if (it == meshes.end()) return;
     FreeMesh(it->second);
-    meshes.erase(it);
+    RemoveEntry(meshes, spareMeshes, it);
 }
 
 void GlRenderBackend::OnMeshDestroyed(const Mesh* mesh) {
@@ -465,7 +489,7 @@ GLuint GlRenderBackend::TextureFor(const Texture* texture, int unit) {
     }
     const auto* cpu = dynamic_cast<const Texture2D*>(texture);
     if (!cpu) return whiteTexture; // a render texture without storage
-    if (it == textures.end()) it = textures.emplace(texture->Uid(), GpuTexture{}).first;
+    if (it == textures.end()) it = AddEntry(textures, spareTextures, texture->Uid());
     UploadTexture(*cpu, it->second, unit);
     return it->second.texture;
 }
@@ -569,7 +593,9 @@ bool GlRenderBackend::CreateRenderTexture(RenderTexture& rt) {
     if (previous != kUnknown) BindFramebuffer(previous);
     // New storage starts cleared, whatever the driver hands out.
     FillTexture(gpu, red, Color::Clear());
-    textures[rt.Uid()] = gpu;
+    auto slot = textures.find(rt.Uid());
+    if (slot == textures.end()) slot = AddEntry(textures, spareTextures, rt.Uid());
+    slot->second = gpu;
     return true;
 }
 
@@ -599,7 +625,7 @@ void GlRenderBackend::ForgetTexture(uint64_t uid) {
     auto it = textures.find(uid);
     if (it == textures.end()) return;
     FreeTexture(it->second);
-    textures.erase(it);
+    RemoveEntry(textures, spareTextures, it);
 }
 
 void GlRenderBackend::OnTextureDestroyed(const Texture* texture) {

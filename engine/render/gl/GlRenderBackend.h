@@ -127,6 +127,10 @@ private:
     GlShaderLibrary shaders;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
+    // Entries of destroyed meshes and textures, kept for the next ones: every
+    // replay makes new meshes, and their first draw then costs no allocation.
+    std::vector<decltype(meshes)::node_type> spareMeshes;
+    std::vector<decltype(textures)::node_type> spareTextures;
     gl::GLuint whiteTexture = 0;
     gl::GLuint screenFramebuffer = 0;
     std::string deviceName;
