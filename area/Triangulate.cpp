@@ -69,15 +69,14 @@ private:
             : px(ax), py(ay), dx(bx - ax), dy(by - ay), adx(std::fabs(dx)), ady(std::fabs(dy)),
               margin(1e-5 * (adx + ady) * reach + 1e-40) {}
 
-        // -1 when the whole box is clearly right of the edge's line, +1 clearly
-        // left, 0 when it may reach it. The edge product is linear, so over the
-        // box it spans its centre's value plus or minus the half extents'
-        // share; the margin is far above the rounding of the single-precision
-        // product for any point of the ring.
-        int Side(const Box& b) const {
+        // True when the whole box lies clearly left of the edge's line, outside
+        // a clockwise triangle. The edge product is linear, so over the box it
+        // spans its centre's value plus or minus the half extents' share; the
+        // margin is far above the rounding of the single-precision product
+        // for any point of the ring.
+        bool Beyond(const Box& b) const {
             const double c = dx * (b.cy - py) - dy * (b.cx - px);
-            const double spread = ady * b.hx + adx * b.hy + margin;
-            return c > spread ? 1 : c < -spread ? -1 : 0;
+            return c > ady * b.hx + adx * b.hy + margin;
         }
     };
 
@@ -95,14 +94,13 @@ private:
             hy = 0.5 * (y1 - y0) + 1e-5 * reach + 1e-30;
         }
 
+        // Ears are clockwise (or collinear), so their three edge products add
+        // up to at most about zero: a point clearly outside one edge has
+        // another product clearly negative and cannot have all three of one
+        // sign, which containment needs.
         bool Misses(const Box& b) const {
             if (std::fabs(b.cx - cx) > b.hx + hx || std::fabs(b.cy - cy) > b.hy + hy) return true;
-            // Contained points need all three products of one sign; a box with
-            // one edge clearly positive and another clearly negative has none.
-            const int s0 = e[0].Side(b), s1 = e[1].Side(b);
-            if (s0 * s1 < 0) return true;
-            const int s2 = e[2].Side(b);
-            return (s0 | s1 | s2) != 0 && std::min({s0, s1, s2}) < 0 && std::max({s0, s1, s2}) > 0;
+            return e[0].Beyond(b) || e[1].Beyond(b) || e[2].Beyond(b);
         }
     };
 
