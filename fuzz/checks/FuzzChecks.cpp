@@ -23,6 +23,7 @@
 #include "sdk/LocalRemoteConfig.h"
 #include "sdk/Scheduler.h"
 #include "sdk/Services.h"
+#include "tests/area/TriangulateReference.h"
 #include "services/RemoteConfigControl.h"
 #include <algorithm>
 #include <cmath>
@@ -415,6 +416,9 @@ std::string FuzzChecks::TriangulateRing(std::string_view input) {
     std::vector<int32_t> indices{-7, -7, -7};
     Triangulate::Execute(ring, indices);
     if (indices[0] != -7 || indices[1] != -7 || indices[2] != -7) return "indices held before were changed";
+    const std::vector<int32_t> whole = ReferenceTriangulation(ring);
+    if (!std::equal(indices.begin() + 3, indices.end(), whole.begin(), whole.end()))
+        return "the triangles differ from those of an ear search that scans the whole ring";
     return CheckTriangles(ring, indices, 3);
 }
 
