@@ -2,7 +2,7 @@
 #include "engine/effects/AnimationPlayer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Engine.h"
-#include "tests/engine/effects/CountingAllocator.h"
+#include "bench/support/AllocCounter.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -161,9 +161,9 @@ TEST_F(AnimationPlayerTest, PlayingAllocatesNothingOnceStarted) {
     player->Play();
     engine.time.deltaTime = kDt;
     player->LateUpdate();
-    const uint64_t before = AllocationsSoFar();
+    const uint64_t before = AllocCounter::Count();
     for (int i = 0; i < 500; ++i) player->LateUpdate();
-    EXPECT_EQ(AllocationsSoFar() - before, 0u);
+    EXPECT_EQ(AllocCounter::Count() - before, 0u);
     EXPECT_TRUE(player->isPlaying());
 }
 

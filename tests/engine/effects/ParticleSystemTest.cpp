@@ -4,7 +4,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Engine.h"
-#include "tests/engine/effects/CountingAllocator.h"
+#include "bench/support/AllocCounter.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -387,7 +387,7 @@ TEST_F(ParticleSystemTest, SteadyStateSimulationAllocatesNothing) {
     ps->bursts = {{0.1f, 30}};
     ps->Play();
     for (int i = 0; i < 30; ++i) ps->Simulate(kDt);
-    const uint64_t before = AllocationsSoFar();
+    const uint64_t before = AllocCounter::Count();
     for (int i = 0; i < 600; ++i) {
         ps->transform().localPosition.x = static_cast<float>(i % 50) * 0.1f;
         ps->Simulate(kDt);
@@ -396,7 +396,7 @@ TEST_F(ParticleSystemTest, SteadyStateSimulationAllocatesNothing) {
             ps->Play();
         }
     }
-    EXPECT_EQ(AllocationsSoFar() - before, 0u);
+    EXPECT_EQ(AllocCounter::Count() - before, 0u);
     EXPECT_GT(ps->particleCount(), 0);
 }
 

@@ -1,5 +1,5 @@
 #include "UiScene.h"
-#include "CountingNew.h"
+#include "bench/support/AllocScope.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -13,15 +13,6 @@
 using namespace eng;
 
 namespace {
-
-// Allocations since construction.
-class AllocScope {
-public:
-    uint64_t Allocations() const { return AllocationCount() - start; }
-
-private:
-    uint64_t start = AllocationCount();
-};
 
 class DrawScene : public ::testing::Test {
 protected:
