@@ -1,4 +1,5 @@
 #include "player/SettingsUIController.h"
+#include "engine/ui/UiBuilder.h"
 #include "engine/app/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -16,6 +17,8 @@
 
 using eng::GameObject;
 using eng::Vec2;
+using eng::ui::AddLabel;
+using eng::ui::Place;
 
 void SettingsUIController::Awake() { Capture(); }
 
@@ -129,27 +132,6 @@ constexpr eng::Color kInk{0.23f, 0.20f, 0.27f, 1.0f};
 constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
 constexpr eng::Color kOff{0.74f, 0.72f, 0.75f, 1.0f};
 constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
-
-eng::RectTransform* Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto* rt = go.AddComponent<eng::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-eng::Text* AddLabel(GameObject& parent, const char* name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
-                    float fontSize, eng::TextAnchor alignment, eng::Color color) {
-    GameObject* go = GameObject::Create(name, &parent);
-    Place(*go, anchor, position, size);
-    auto* label = go->AddComponent<eng::Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(alignment);
-    label->SetColor(color);
-    label->raycastTarget = false;
-    return label;
-}
 
 eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position,
                        Vec2 size, eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {

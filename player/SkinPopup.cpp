@@ -1,4 +1,5 @@
 #include "player/SkinPopup.h"
+#include "engine/ui/UiBuilder.h"
 #include "engine/core/Mathf.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -18,6 +19,7 @@
 using eng::Color;
 using eng::GameObject;
 using eng::Vec2;
+using eng::ui::Place;
 
 void SkinPopup::Awake() { Capture(); }
 
@@ -139,27 +141,6 @@ constexpr Color kBox{0.99f, 0.97f, 0.93f, 1.0f};
 constexpr Color kInk{0.23f, 0.20f, 0.27f, 1.0f};
 constexpr Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
 
-eng::RectTransform* Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto* rt = go.AddComponent<eng::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-eng::Text* AddLabel(GameObject& parent, const char* name, const char* text, Vec2 anchor, Vec2 position, Vec2 size,
-                    float fontSize, Color color) {
-    GameObject* go = GameObject::Create(name, &parent);
-    Place(*go, anchor, position, size);
-    auto* label = go->AddComponent<eng::Text>();
-    label->SetText(text);
-    label->SetFontSize(fontSize);
-    label->SetAlignment(eng::TextAnchor::MiddleCenter);
-    label->SetColor(color);
-    label->raycastTarget = false;
-    return label;
-}
-
 } // namespace
 
 SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip> clickClip) {
@@ -173,7 +154,8 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
     GameObject* box = GameObject::Create("Box", root);
     eng::RectTransform* boxRect = Place(*box, {0.5f, 0.0f}, {0.0f, 330.0f}, {640.0f, 520.0f});
     box->AddComponent<eng::Image>()->SetColor(kBox);
-    AddLabel(*box, "Title", "Pen Set", {0.5f, 1.0f}, {0.0f, -60.0f}, {500.0f, 70.0f}, 48.0f, kInk);
+    eng::ui::AddLabel(*box, "Title", "Pen Set", {0.5f, 1.0f}, {0.0f, -60.0f}, {500.0f, 70.0f}, 48.0f,
+                      eng::TextAnchor::MiddleCenter, kInk);
 
     GameObject* penSet = GameObject::Create("PenSet", box);
     Place(*penSet, {0.5f, 0.5f}, {0.0f, 10.0f}, {560.0f, 240.0f});
@@ -211,7 +193,8 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
                 if (sound) sound->OnPointerClick();
             });
     }
-    AddLabel(*closeObject, "Caption", "OK", {0.5f, 0.5f}, {}, {240.0f, 80.0f}, 36.0f, Color::White());
+    eng::ui::AddLabel(*closeObject, "Caption", "OK", {0.5f, 0.5f}, {}, {240.0f, 80.0f}, 36.0f,
+                      eng::TextAnchor::MiddleCenter, Color::White());
     const eng::Ref<SkinPopup> popup(self);
     close->onClick.AddListener([popup] {
         if (popup) popup->Close();

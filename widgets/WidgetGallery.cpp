@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuilder.h"
 #include "widgets/ColorPicker.h"
 #include "widgets/HChannelSlider.h"
 #include "widgets/SVChannelPicker.h"
@@ -23,6 +24,7 @@
 
 using eng::Color;
 using eng::GameObject;
+using eng::ui::Place;
 using eng::Vec2;
 
 namespace {
@@ -32,14 +34,6 @@ constexpr Color kInk{0.23f, 0.20f, 0.27f, 1.0f};
 constexpr Color kFrame{0.85f, 0.83f, 0.80f, 1.0f};
 constexpr Vec2 kSquareSize{480.0f, 480.0f};
 constexpr Vec2 kSliderSize{480.0f, 48.0f};
-
-eng::RectTransform* Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size) {
-    auto* rt = go.AddComponent<eng::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
 
 eng::Image* AddImage(eng::Engine& engine, GameObject& parent, const char* name, Vec2 position, Vec2 size, Color color,
                      Vec2 anchor = {0.5f, 0.5f}) {
