@@ -15,6 +15,7 @@
 #include "player/SerializeEventHandler.h"
 #include "player/UserData.h"
 #include "player/Vibration.h"
+#include "tests/engine/store/KillWhileSaving.h"
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -107,24 +108,10 @@ TEST_F(CrashSafety, KilledSaveLeavesTheLastOrTheNextWholeRecordAndOptions) {
 
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round + 1) + " of " + std::to_string(kills));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            SaveForever(path, fds[1]);
-        }
-        ::close(fds[1]);
-        int acked = 0;
-        ASSERT_EQ(::read(fds[0], &acked, sizeof acked), static_cast<ssize_t>(sizeof acked)) << "the saver died early";
-        ::usleep(static_cast<useconds_t>(delayUs(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself with " << WEXITSTATUS(status);
-        for (int v = 0; ::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v);) acked = v;
-        ::close(fds[0]);
+        const KilledSaver killed = KillWhileSaving([&](int fd) { SaveForever(path, fd); },
+                                                   static_cast<unsigned>(delayUs(random)));
+        ASSERT_EQ(killed.failure, "");
+        const int acked = killed.lastAcknowledged;
         insideWrite += fs::exists(path + ".tmp") ? 1 : 0;
 
         // A fresh start on what the kill left.

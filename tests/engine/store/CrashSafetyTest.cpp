@@ -1,11 +1,10 @@
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "tests/engine/store/KillWhileSaving.h"
 #include "tests/engine/store/TempFolder.h"
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using eng::PreferenceStore;
@@ -47,24 +46,10 @@ TEST(StoreCrashSafety, KilledWriterAlwaysLeavesAWholeStateNoOlderThanTheLastSave
 
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            WriteStatesForever(path, fds[1]);
-        }
-        ::close(fds[1]);
-        int acked = 0;
-        ASSERT_EQ(::read(fds[0], &acked, sizeof acked), static_cast<ssize_t>(sizeof acked)) << "writer died early";
-        ::usleep(static_cast<useconds_t>(delayUs(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited by itself with " << WEXITSTATUS(status);
-        for (int v = 0; ::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v);) acked = v;
-        ::close(fds[0]);
+        const KilledSaver killed = KillWhileSaving([&](int fd) { WriteStatesForever(path, fd); },
+                                                   static_cast<unsigned>(delayUs(random)));
+        ASSERT_EQ(killed.failure, "");
+        const int acked = killed.lastAcknowledged;
         if (TempFolder::Exists(path + ".tmp")) ++interruptedWrites;
 
         eng::LogCapture log;
