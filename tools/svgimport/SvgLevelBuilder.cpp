@@ -5,6 +5,8 @@
 #include "tools/svgimport/CoveragePlanner.h"
 #include "tools/svgimport/Palette.h"
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,7 +28,17 @@ constexpr float kPi = 3.14159265358979f;
 float Round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
 Vec2 Round3(Vec2 v) { return {Round3(v.x), Round3(v.y)}; }
 
-json J(Vec2 v) { return json::array({Round3(v.x), Round3(v.y)}); }
+// The double that prints as the float's shortest text ("2.016", not the
+// float's exact binary value "2.0160000324249268"); it reads back as the same
+// float, and the level files are a third the size.
+double Shortest(float v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    *end = '\0';
+    return std::strtod(text, nullptr);
+}
+
+json J(Vec2 v) { return json::array({Shortest(Round3(v.x)), Shortest(Round3(v.y))}); }
 
 std::string Hex(Color c) {
     char buf[16];
@@ -751,7 +763,7 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
         json o = {{"name", "Sprite " + (doc.decorGroups[g].label.empty() ? doc.decorGroups[g].id : doc.decorGroups[g].label)},
                   {"id", id},
                   {"position", J(centre)},
-                  {"spriteRenderer", {{"sprite", path}, {"pixelsPerUnit", ppu}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
+                  {"spriteRenderer", {{"sprite", path}, {"pixelsPerUnit", Shortest(ppu)}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
         objects.push_back(o);
         spriteIds.push_back(id);
         res.sprites.push_back({path, pic});

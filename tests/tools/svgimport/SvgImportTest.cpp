@@ -10,6 +10,9 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cctype>
+#include <charconv>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -333,6 +336,36 @@ TEST_F(BuildTest, RingsComeOutClockwiseWhicheverWayTheyWereDrawn) {
     }
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(Validate(r), std::vector<std::string>{});
+}
+
+// Coordinates are written as the shortest text of their float, which reads
+// back as exactly that float.
+TEST_F(BuildTest, WritesCoordinatesAsTheirShortestText) {
+    const SvgLevelBuilder::Result r = Build(R"svg(<path d="M0.1 0.2 C10.37 3.3 20.71 7.9 33.3 0.7 L40.1 40.3 Z" fill="#ff0000"/>)svg");
+    ASSERT_TRUE(r.ok()) << r.error;
+    const std::string text = r.level.dump();
+    size_t numbers = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (!(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-') ||
+            (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '"'))) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                     text[end] == 'e' || text[end] == 'E' || text[end] == '-' || text[end] == '+'))
+            ++end;
+        const std::string number = text.substr(i, end - i);
+        i = end;
+        if (number.find('.') == std::string::npos) continue;
+        ++numbers;
+        const float f = std::strtof(number.c_str(), nullptr);
+        char shortest[32];
+        *std::to_chars(shortest, shortest + sizeof shortest, f).ptr = '\0';
+        // Whole numbers keep the ".0" that marks them as reals.
+        EXPECT_TRUE(number == shortest || number == std::string(shortest) + ".0") << number << " for " << shortest;
+    }
+    EXPECT_GT(numbers, 10u);
 }
 
 TEST_F(BuildTest, FitsTheFrameWithYUp) {
