@@ -55,12 +55,19 @@ for n in names:
             drift.append(f"{n} at level {rows[i]['level']}: {rows[i - period][n]} -> {rows[i][n]}")
             break
 problems += drift
+heap_growth = None
+if len(rows) >= 2 * period and "heap_in_use_bytes" in rows[0] and int(rows[0]["heap_in_use_bytes"]) >= 0:
+    first = max(int(r["heap_in_use_bytes"]) for r in rows[period:2 * period])
+    last = max(int(r["heap_in_use_bytes"]) for r in rows[-period:])
+    heap_growth = (last - first) / 1048576.0
 peak = max(rss) / 1048576.0
 lo = min(rss[period:] or rss) / 1048576.0
 hi = max(rss[period:] or rss) / 1048576.0
 status = "passed" if not problems else "FAILED: " + "; ".join(problems)
 print(f"{len(rows)} levels ({period} per pass), resident {lo:.1f}..{hi:.1f} MB after the first pass, "
-      f"growth {growth:+.2f} MB from the second pass to the last, peak {peak:.1f} MB; live counts at each catalogue "
+      f"growth {growth:+.2f} MB from the second pass to the last, peak {peak:.1f} MB; "
+      + (f"C heap in use {heap_growth:+.2f} MB over the same passes; " if heap_growth is not None else "")
+      + f"live counts at each catalogue "
       f"position equal in every pass: {'yes' if not drift else 'no'}; {status}")
 sys.exit(0 if not problems else 1)
 PY

@@ -38,6 +38,7 @@ struct Sample {
     int position = 0; // 1-based place in the catalogue (levels repeat after its end)
     int frames = 0;
     int64_t rss = 0;
+    ProcessMemory::Heap heap;
     size_t objects = 0, components = 0, meshes = 0, textures = 0, targets = 0, pooled = 0, renderers = 0;
     long glMeshes = -1, glTextures = -1;
 };
@@ -49,6 +50,7 @@ Sample Take(eng::Engine& engine, int index, int level, int catalogueSize, int fr
     s.position = catalogueSize > 0 ? (level - 1) % catalogueSize + 1 : level;
     s.frames = frames;
     s.rss = ProcessMemory::Resident();
+    s.heap = ProcessMemory::CHeap();
     s.objects = eng::Object::LiveCount();
     s.components = engine.ComponentCount();
     s.meshes = eng::Mesh::LiveCount();
@@ -65,14 +67,15 @@ Sample Take(eng::Engine& engine, int index, int level, int catalogueSize, int fr
 }
 
 void Print(std::FILE* f, const Sample& s) {
-    std::fprintf(f, "%d,%d,%d,%d,%lld,%zu,%zu,%zu,%zu,%zu,%zu,%zu,%ld,%ld\n", s.index, s.level, s.position, s.frames,
-                 static_cast<long long>(s.rss), s.objects, s.components, s.meshes, s.textures, s.targets, s.pooled,
+    std::fprintf(f, "%d,%d,%d,%d,%lld,%lld,%lld,%zu,%zu,%zu,%zu,%zu,%zu,%zu,%ld,%ld\n", s.index, s.level, s.position,
+                 s.frames, static_cast<long long>(s.rss), static_cast<long long>(s.heap.inUse),
+                 static_cast<long long>(s.heap.heldFree), s.objects, s.components, s.meshes, s.textures, s.targets, s.pooled,
                  s.renderers, s.glMeshes, s.glTextures);
     std::fflush(f);
 }
 
 constexpr const char* kHeader =
-    "index,level,position,frames,rss_bytes,objects,components,meshes,textures,render_targets,pooled_targets,renderers,gl_meshes,"
+    "index,level,position,frames,rss_bytes,heap_in_use_bytes,heap_free_bytes,objects,components,meshes,textures,render_targets,pooled_targets,renderers,gl_meshes,"
     "gl_textures\n";
 
 } // namespace
