@@ -2,7 +2,7 @@
 # Kills a process saving the player record and options (through the game's
 # pause save) with SIGKILL at 1,000 random moments and checks after each kill
 # that the store holds one whole state, never a torn, older or missing one.
-# The suite runs the same test with 100 kills.
+# The suite runs the same test with 1,000 kills and a fixed seed.
 #   scripts/crash-safety.sh [KILLS] [SEED]
 # SB_BUILD_DIR=<folder> builds elsewhere than build/release. The result line
 # replaces the crash-safety block of docs/benchmarks.md.

@@ -4,8 +4,9 @@
 // whole state: the last acknowledged one or the one being written, never a
 // torn, older or missing one.
 //
-// SB_CRASH_SAFETY_KILLS sets the number of kills (default 100; scripts/crash-safety.sh
-// runs 1,000) and SB_CRASH_SAFETY_SEED the random moments.
+// SB_CRASH_SAFETY_KILLS sets the number of kills (default 1,000, about 7 s;
+// scripts/crash-safety.sh picks a fresh seed) and SB_CRASH_SAFETY_SEED the
+// random moments.
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -98,7 +99,7 @@ protected:
 };
 
 TEST_F(CrashSafety, KilledSaveLeavesTheLastOrTheNextWholeRecordAndOptions) {
-    const int kills = EnvInt("SB_CRASH_SAFETY_KILLS", 100);
+    const int kills = EnvInt("SB_CRASH_SAFETY_KILLS", 1000);
     const unsigned seed = static_cast<unsigned>(EnvInt("SB_CRASH_SAFETY_SEED", 20251223));
     const std::string path = (folder / "prefs.json").string();
     std::mt19937 random(seed);
