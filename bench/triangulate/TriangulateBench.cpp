@@ -92,7 +92,8 @@ std::vector<Ring> LevelRings(const std::string& catalogue) {
     return rings;
 }
 
-// Median seconds per call over five batches of at least 5 ms each.
+// Seconds per call in the fastest of seven batches of at least 5 ms each (the
+// fastest is the one the machine disturbed least).
 template <class F>
 double TimePerCall(F&& call) {
     using Clock = std::chrono::steady_clock;
@@ -105,13 +106,12 @@ double TimePerCall(F&& call) {
         iterations *= 2;
     }
     std::vector<double> batches;
-    for (int b = 0; b < 5; ++b) {
+    for (int b = 0; b < 7; ++b) {
         const auto t0 = Clock::now();
         for (long i = 0; i < iterations; ++i) call();
         batches.push_back(std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(iterations));
     }
-    std::sort(batches.begin(), batches.end());
-    return batches[2];
+    return *std::min_element(batches.begin(), batches.end());
 }
 
 } // namespace

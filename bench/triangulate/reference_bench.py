@@ -12,7 +12,8 @@ from shapely.geometry import LineString
 
 
 def time_per_call(call):
-    """Median seconds per call over five batches of at least 5 ms each."""
+    """Seconds per call in the fastest of seven batches of at least 5 ms each
+    (the fastest is the one the machine disturbed least)."""
     iterations = 1
     while True:
         t0 = time.perf_counter()
@@ -22,13 +23,12 @@ def time_per_call(call):
             break
         iterations *= 2
     batches = []
-    for _ in range(5):
+    for _ in range(7):
         t0 = time.perf_counter()
         for _ in range(iterations):
             call()
         batches.append((time.perf_counter() - t0) / iterations)
-    batches.sort()
-    return batches[2]
+    return min(batches)
 
 
 def main():
