@@ -12,7 +12,7 @@ struct PassSource {
     const char* defines;
 };
 
-struct ShaderSpec {
+struct ShaderRecipe {
     const char* name;
     PassSource passes[2];
     int passCount;
@@ -22,7 +22,7 @@ struct ShaderSpec {
 
 // The game's materials and what each draws. "PaintStroke" pass 0 bakes level
 // positions into a paint texture; camera passes use its pass 1.
-constexpr ShaderSpec kShaders[] = {
+constexpr ShaderRecipe kShaders[] = {
     {"Sprite", {{"Sprite.glsl", ""}, {}}, 1, 0, StencilMode::None},
     {"Dot", {{"Dot.glsl", ""}, {}}, 1, 0, StencilMode::None},
     {"OutlineReveal", {{"Outline.glsl", "#define REVEAL 1\n"}, {}}, 1, 0, StencilMode::None},
@@ -46,8 +46,8 @@ bool AllBuilt(const GlShaderLibrary::Entry* e) {
     return true;
 }
 
-const ShaderSpec* FindSpec(std::string_view name) {
-    for (const ShaderSpec& s : kShaders)
+const ShaderRecipe* FindRecipe(std::string_view name) {
+    for (const ShaderRecipe& s : kShaders)
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -68,23 +68,23 @@ std::string Assemble(const char* stageDefine, const char* defines, std::string_v
 GlShaderLibrary::GlShaderLibrary() = default;
 GlShaderLibrary::~GlShaderLibrary() = default;
 
-bool GlShaderLibrary::IsKnown(std::string_view name) { return FindSpec(name) != nullptr; }
+bool GlShaderLibrary::IsKnown(std::string_view name) { return FindRecipe(name) != nullptr; }
 
 std::vector<std::string> GlShaderLibrary::KnownNames() {
     std::vector<std::string> names;
-    for (const ShaderSpec& s : kShaders) names.emplace_back(s.name);
+    for (const ShaderRecipe& s : kShaders) names.emplace_back(s.name);
     return names;
 }
 
 GlShaderLibrary::Entry* GlShaderLibrary::ByName(std::string_view name) {
-    const ShaderSpec* spec = FindSpec(name);
-    if (!spec) return nullptr;
+    const ShaderRecipe* recipe = FindRecipe(name);
+    if (!recipe) return nullptr;
     auto it = entries.find(std::string(name));
     if (it == entries.end()) {
         auto e = std::make_unique<Entry>();
-        e->name = spec->name;
-        e->scenePass = spec->scenePass;
-        e->stencil = spec->stencil;
+        e->name = recipe->name;
+        e->scenePass = recipe->scenePass;
+        e->stencil = recipe->stencil;
         it = entries.emplace(e->name, std::move(e)).first;
     }
     Entry& entry = *it->second;
@@ -94,9 +94,9 @@ GlShaderLibrary::Entry* GlShaderLibrary::ByName(std::string_view name) {
 
 void GlShaderLibrary::Build(Entry& entry) {
     entry.built = true;
-    const ShaderSpec* spec = FindSpec(entry.name);
-    for (int i = 0; i < spec->passCount; ++i) {
-        const PassSource& pass = spec->passes[i];
+    const ShaderRecipe* recipe = FindRecipe(entry.name);
+    for (int i = 0; i < recipe->passCount; ++i) {
+        const PassSource& pass = recipe->passes[i];
         std::string_view body = EmbeddedShaders::Find(pass.file);
         std::unique_ptr<GlProgram> program;
         if (body.empty()) {
@@ -140,7 +140,7 @@ const GlShaderLibrary::Entry* GlShaderLibrary::Resolve(const std::shared_ptr<Sha
 
 bool GlShaderLibrary::WarmUp() {
     bool ok = true;
-    for (const ShaderSpec& s : kShaders) {
+    for (const ShaderRecipe& s : kShaders) {
         ok = AllBuilt(ByName(s.name)) && ok;
     }
     return ok;
