@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuilder.h"
 #include "game/UiArt.h"
 #include "sdk/LocalAdMediation.h"
 #include "sdk/Services.h"
@@ -19,20 +20,10 @@ using eng::Vec2;
 
 namespace {
 
-RectTransform* Place(GameObject* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size) {
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
 eng::Text* Label(GameObject* parent, const char* name, const std::string& text, float size, Color color, Vec2 position,
                  Vec2 box) {
     GameObject* o = GameObject::Create(name, parent);
-    Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, box);
+    eng::ui::Place(*o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, box);
     auto* t = o->AddComponent<eng::Text>();
     t->SetText(text);
     t->SetFontSize(size);
@@ -61,7 +52,7 @@ AdTestPanel* AdTestPanel::Ensure(eng::Engine& engine) {
     auto* self = root->AddComponent<AdTestPanel>();
 
     GameObject* panel = GameObject::Create("Interstitial", root);
-    Place(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    eng::ui::Place(*panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* backdrop = panel->AddComponent<eng::Image>();
     backdrop->SetColor({0.09f, 0.1f, 0.14f, 0.97f}); // takes every touch behind it
     auto* click = panel->AddComponent<eng::Button>();
@@ -72,7 +63,7 @@ AdTestPanel* AdTestPanel::Ensure(eng::Engine& engine) {
     });
 
     GameObject* card = GameObject::Create("Card", panel);
-    Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {880, 980});
+    eng::ui::Place(*card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {880, 980});
     auto* cardImage = card->AddComponent<eng::Image>();
     cardImage->SetSprite(UiArt::RoundedRect(220, 245, 28.0f));
     cardImage->SetColor({0.2f, 0.24f, 0.34f, 1.0f});
@@ -84,7 +75,7 @@ AdTestPanel* AdTestPanel::Ensure(eng::Engine& engine) {
           {840, 100});
 
     GameObject* close = GameObject::Create("Close", panel);
-    Place(close, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-110, -130}, {130, 130});
+    eng::ui::Place(*close, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-110, -130}, {130, 130});
     auto* closeImage = close->AddComponent<eng::Image>();
     closeImage->SetSprite(UiArt::Disc(130));
     closeImage->SetColor({1.0f, 1.0f, 1.0f, 0.92f});
@@ -97,11 +88,11 @@ AdTestPanel* AdTestPanel::Ensure(eng::Engine& engine) {
     panel->SetActive(false);
 
     GameObject* banner = GameObject::Create("Banner", root);
-    Place(banner, {0, 0}, {1, 0}, {0.5f, 0.0f}, {}, {0, kBannerHeight});
+    eng::ui::Place(*banner, {0, 0}, {1, 0}, {0.5f, 0.0f}, {}, {0, kBannerHeight});
     auto* bannerImage = banner->AddComponent<eng::Image>();
     bannerImage->SetColor({0.2f, 0.24f, 0.34f, 1.0f});
     GameObject* bannerText = GameObject::Create("Label", banner);
-    Place(bannerText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    eng::ui::Place(*bannerText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* text = bannerText->AddComponent<eng::Text>();
     text->SetText("Test banner advertisement");
     text->SetFontSize(40.0f);

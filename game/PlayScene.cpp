@@ -23,6 +23,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuilder.h"
 #include "game/AdTestPanel.h"
 #include "game/PlayUIController.h"
 #include "game/Script.h"
@@ -127,26 +128,15 @@ const std::vector<std::shared_ptr<eng::Sprite>>& PraiseSprites() {
 
 // --- interface building ---
 
-RectTransform* Place(GameObject* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size) {
-    auto* rt = o->GetComponent<RectTransform>();
-    if (!rt) rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = anchorMin;
-    rt->anchorMax = anchorMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return rt;
-}
-
 GameObject* UiObject(const char* name, GameObject* parent, Vec2 anchor, Vec2 position, Vec2 size) {
     GameObject* o = GameObject::Create(name, parent);
-    Place(o, anchor, anchor, {0.5f, 0.5f}, position, size);
+    eng::ui::Place(*o, anchor, anchor, {0.5f, 0.5f}, position, size);
     return o;
 }
 
 GameObject* Stretch(const char* name, GameObject* parent) {
     GameObject* o = GameObject::Create(name, parent);
-    Place(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    eng::ui::Place(*o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     return o;
 }
 
@@ -434,7 +424,7 @@ LoadingController* BuildLoading(eng::Camera* uiCamera) {
     canvas->referenceResolution = kReference;
     canvas->matchWidthOrHeight = 0.5f;
     canvas->sortingOrder = 100;
-    auto* canvasRect = Place(canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    auto* canvasRect = eng::ui::Place(*canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
 
     GameObject* title = UiObject("Title", canvasObject, {0.5f, 0.0f}, {0.0f, 470.0f}, {900.0f, 160.0f});
     AddLabel(title, "Text", "Sketchbloom", 110.0f, kInk);
@@ -444,7 +434,7 @@ LoadingController* BuildLoading(eng::Camera* uiCamera) {
     GameObject* pen = GameObject::Create("Pen", canvasObject);
     auto penSprite = PencilFactory::LeaningSprite(-30.0f, kInk, 100.0f);
     penSprite->pixelsPerUnit = penSprite->rect.height * canvas->referencePixelsPerUnit / kLoadingPenHeight;
-    auto* penRect = Place(pen, {0, 0}, {0, 0}, penSprite->pivot, {}, {100, 100});
+    auto* penRect = eng::ui::Place(*pen, {0, 0}, {0, 0}, penSprite->pivot, {}, {100, 100});
     auto* penImage = AddImage(pen, penSprite, Color::White(), false);
     penImage->SetNativeSize();
 
@@ -476,12 +466,12 @@ eng::Template MasterOutlineTemplate(const std::shared_ptr<eng::Material>& dotMat
 void BuildTopBar(PlayScene& scene, GameObject* canvas, PlayUIController& ui, eng::Ref<Script> script,
                  const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* top = GameObject::Create("Top", canvas);
-    Place(top, {0, 1}, {1, 1}, {0.5f, 1.0f}, {}, {0, kTopBarHeight});
+    eng::ui::Place(*top, {0, 1}, {1, 1}, {0.5f, 1.0f}, {}, {0, kTopBarHeight});
     auto* group = top->AddComponent<eng::CanvasGroup>();
     ui.playTopCanvasGroup.Reset(group);
 
     GameObject* icon = GameObject::Create("Icon", top);
-    Place(icon, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {130.0f, -10.0f}, {120, 120});
+    eng::ui::Place(*icon, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {130.0f, -10.0f}, {120, 120});
     auto* iconImage = AddImage(icon, nullptr, Color::White(), false);
     iconImage->SetPreserveAspect(true);
     ui.iconImage.Reset(iconImage);
@@ -531,7 +521,7 @@ void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std
 void BuildColorButtons(PlayScene& scene, GameObject* canvas, PlayUIController& ui,
                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* row = GameObject::Create("ColorButtons", canvas);
-    Place(row, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, kButtonRowY}, {900, 240});
+    eng::ui::Place(*row, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, kButtonRowY}, {900, 240});
     auto* group = row->AddComponent<eng::CanvasGroup>();
     group->alpha = 0.0f;
     ui.colorButtonsCanvasGroup.Reset(group);
@@ -645,14 +635,14 @@ RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::share
 void BuildDebugOverlay(PlayScene& scene, GameObject* canvas, Script& script,
                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* overlay = GameObject::Create("DebugOverlay", canvas);
-    Place(overlay, {0, 1}, {0, 1}, {0, 1}, {60.0f + kCornerButtonSize, -kTopBarHeight - 20.0f}, {620, 150});
+    eng::ui::Place(*overlay, {0, 1}, {0, 1}, {0, 1}, {60.0f + kCornerButtonSize, -kTopBarHeight - 20.0f}, {620, 150});
     AddImage(overlay, UiArt::RoundedRect(155, 38, 12.0f), Color{0.12f, 0.13f, 0.18f, 0.85f});
     GameObject* caption = GameObject::Create("Caption", overlay);
-    Place(caption, {0, 1}, {1, 1}, {0.5f, 1.0f}, {0, -6}, {-40, 40});
+    eng::ui::Place(*caption, {0, 1}, {1, 1}, {0.5f, 1.0f}, {0, -6}, {-40, 40});
     AddLabel(caption, "Text", "level jump (F1 hides)", 28.0f, {0.75f, 0.78f, 0.85f, 1.0f}, eng::TextAnchor::MiddleLeft);
 
     GameObject* field = GameObject::Create("LevelField", overlay);
-    Place(field, {0, 0}, {0, 0}, {0, 0}, {20, 18}, {380, 80});
+    eng::ui::Place(*field, {0, 0}, {0, 0}, {0, 0}, {20, 18}, {380, 80});
     auto* fieldImage = AddImage(field, UiArt::RoundedRect(95, 20, 8.0f), Color::White());
     auto* input = field->AddComponent<eng::InputField>();
     input->targetGraphic.Reset(fieldImage);
@@ -792,12 +782,12 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     canvas->scaleMode = eng::CanvasScaleMode::ScaleWithScreenSize;
     canvas->referenceResolution = kReference;
     canvas->matchWidthOrHeight = 0.5f;
-    auto* canvasRect = Place(canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    auto* canvasRect = eng::ui::Place(*canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     scene->canvas.Reset(canvas);
 
     auto Marker = [canvasObject](const char* name, Vec2 anchor, Vec2 position) {
         GameObject* o = GameObject::Create(name, canvasObject);
-        return Place(o, anchor, anchor, {0.5f, 0.5f}, position, {10, 10});
+        return eng::ui::Place(*o, anchor, anchor, {0.5f, 0.5f}, position, {10, 10});
     };
     motion->canvasRect.Reset(canvasRect);
     motion->p1Rect.Reset(Marker("P1", {0, 0}, kPlayLowerLeft));
