@@ -1,32 +1,14 @@
 #include "GlTestContext.h"
 #include "engine/scene/GameObject.h"
-#include "platform/desktop/SdlWindow.h"
+#include "tests/engine/render/OffscreenContext.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-struct SharedContext {
-    eng::SdlWindow window;
-    std::string problem;
-    SharedContext() {
-        // Rendering without a display: SDL's offscreen driver over Mesa's EGL.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "2", 1);
-        eng::WindowSettings s;
-        s.title = "pixel tests";
-        s.width = GlTest::kWidth;
-        s.height = GlTest::kHeight;
-        s.visible = false;
-        s.vsync = false;
-        std::string error;
-        if (!window.Open(s, &error)) problem = error.empty() ? "no GL context" : error;
-    }
-};
-
-SharedContext& Shared() {
-    static SharedContext context;
+OffscreenContext& Shared() {
+    static OffscreenContext context("pixel tests", GlTest::kWidth, GlTest::kHeight);
     return context;
 }
 

@@ -2,9 +2,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/gl/GlRenderBackend.h"
 #include "outline/MasterOutline.h"
-#include "platform/desktop/SdlWindow.h"
 #include "platform/headless/Screenshot.h"
 #include "presentation/PencilController.h"
+#include "tests/engine/render/OffscreenContext.h"
 #include "tests/game/PlayTestSupport.h"
 #include <cmath>
 #include <cstdlib>
@@ -15,24 +15,8 @@ namespace {
 constexpr int kWidth = 360;
 constexpr int kHeight = 640;
 
-struct SharedContext {
-    eng::SdlWindow window;
-    std::string problem;
-    SharedContext() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (!std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "2", 1);
-        eng::WindowSettings s;
-        s.width = kWidth;
-        s.height = kHeight;
-        s.visible = false;
-        s.vsync = false;
-        std::string error;
-        if (!window.Open(s, &error)) problem = error.empty() ? "no GL context" : error;
-    }
-};
-
-SharedContext& Shared() {
-    static SharedContext context;
+OffscreenContext& Shared() {
+    static OffscreenContext context("play pixel tests", kWidth, kHeight);
     return context;
 }
 
