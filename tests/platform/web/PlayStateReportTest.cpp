@@ -15,6 +15,7 @@
 #include "player/OptionSettings.h"
 #include "player/UserData.h"
 #include "sdk/Services.h"
+#include "tests/game/PlayTestSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -51,38 +52,16 @@ TEST(PlayStateReportTest, DrawablePixelsBecomeCssPixelsFromTheTop) {
     }
 }
 
-class PlayStateReportSceneTest : public ::testing::Test {
+// The real play scene on a page-sized screen.
+class PlayStateReportSceneTest : public PlayFixture {
 protected:
     void SetUp() override {
-        eng::Log::SetQuiet(true);
-        eng::Font::SetDefaultPath(std::string(SB_SOURCE_DIR) + "/content/fonts/DejaVuSans-Bold.ttf");
-        eng::PreferenceStore::UseMemory();
-        eng::PreferenceStore::DeleteAll();
-        UserData::Unload();
-        OptionSettings::Reset();
-        harness = std::make_unique<eng::EngineHarness>();
+        PlayFixture::SetUp();
         harness->GetEngine().GetSystem<eng::RenderSystem>().SetScreenSize(kWidth, kHeight);
-        player = std::make_unique<ScriptedPlayer>(*harness);
         page.pixelsPerCssX = page.pixelsPerCssY = 2.0f;
     }
-    void TearDown() override {
-        player.reset();
-        harness.reset();
-        sdk::Services::Reset();
-        UserData::Unload();
-        eng::PreferenceStore::DeleteAll();
-        eng::Log::SetQuiet(false);
-    }
 
-    void Start() {
-        PlayScene::Settings settings;
-        std::string error;
-        ASSERT_TRUE(PlayScene::LoadLevels(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json", settings,
-                                          error))
-            << error;
-        PlayScene::Register(harness->GetEngine(), settings);
-        harness->Step();
-    }
+    void Start() { StartAt(1); }
 
     json State() {
         const json j = json::parse(PlayStateReport::Json(harness->GetEngine(), page), nullptr, false);
@@ -95,10 +74,6 @@ protected:
         return {css[0].get<float>() * 2.0f, static_cast<float>(kHeight) - css[1].get<float>() * 2.0f};
     }
 
-    Script& Controller() { return *PlayScene::Find(harness->GetEngine())->script; }
-
-    std::unique_ptr<eng::EngineHarness> harness;
-    std::unique_ptr<ScriptedPlayer> player;
     PlayStateReport::Page page;
 };
 
