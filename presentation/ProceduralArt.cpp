@@ -2,6 +2,7 @@
 #include "engine/render/Texture2D.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using eng::Color;
 using eng::Vec2;
@@ -9,15 +10,6 @@ using eng::Vec2;
 namespace {
 
 constexpr int kSamples = 4;
-
-bool Inside(std::span<const Vec2> poly, Vec2 p) {
-    bool in = false;
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-    }
-    return in;
-}
 
 template <class Test>
 void Cover(eng::Texture2D& tex, Vec2 lo, Vec2 hi, Color color, Test inside) {
@@ -54,7 +46,45 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
-    Cover(tex, lo, hi, color, [points](Vec2 p) { return Inside(points, p); });
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+    const int x1 = std::min(tex.Width() - 1, static_cast<int>(std::ceil(hi.x)));
+    const int y1 = std::min(tex.Height() - 1, static_cast<int>(std::ceil(hi.y)));
+    if (x1 < x0 || y1 < y0) return;
+    // A scanline fill with exactly the per-sample test's coverage: each
+    // subsample row's edge crossings are worked out with the same expression
+    // and sorted, and a sample is inside when an odd number of them lie
+    // strictly to its right. Sample x positions only grow along a row, so one
+    // cursor walks the crossings.
+    std::vector<float> crossings;
+    crossings.reserve(points.size());
+    std::vector<int> hits(static_cast<size_t>(x1 - x0 + 1));
+    for (int y = y0; y <= y1; ++y) {
+        std::fill(hits.begin(), hits.end(), 0);
+        for (int sy = 0; sy < kSamples; ++sy) {
+            const float py = y + (sy + 0.5f) / kSamples;
+            crossings.clear();
+            for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                const Vec2 a = points[i], b = points[j];
+                if ((a.y > py) == (b.y > py)) continue;
+                const float cx = (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x;
+                // A comparison with NaN is false: such a crossing never counts.
+                if (!std::isnan(cx)) crossings.push_back(cx);
+            }
+            if (crossings.empty()) continue;
+            std::sort(crossings.begin(), crossings.end());
+            size_t passed = 0; // crossings at or left of the sample
+            for (int x = x0; x <= x1; ++x)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float px = x + (sx + 0.5f) / kSamples;
+                    while (passed < crossings.size() && !(px < crossings[passed])) ++passed;
+                    hits[static_cast<size_t>(x - x0)] += static_cast<int>((crossings.size() - passed) & 1u);
+                }
+        }
+        for (int x = x0; x <= x1; ++x)
+            if (const int h = hits[static_cast<size_t>(x - x0)])
+                Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
+    }
 }
 
 void ProceduralArt::FillCircle(eng::Texture2D& tex, Vec2 centre, float radius, Color color) {

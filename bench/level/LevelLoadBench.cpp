@@ -1,7 +1,9 @@
 // Level load time for every level of the catalogue, and start-up to the first
 // interactive frame.
 //   bench_level [--repeats N] [--json FILE]          every level, null renderer
-//   bench_level --startup [--backend null|gl]        one start-up, measured from main()
+//   bench_level --startup [--backend null|gl] [--level N] [--first-frame]
+//                                                    one start-up, measured from main(); --first-frame
+//                                                    ends the process after the first frame (for callgrind)
 // A level's load is what moving on does: the controller clears the old level
 // and LoadLevel builds the new one (template instance, outline strokes, area
 // meshes with their triangulation, paint textures, colliders); the first frame
@@ -47,8 +49,9 @@ bool Interactive(eng::Engine& engine) {
     return s && loading && !loading->IsLoading() && s->canDraw && s->drawMode == DrawMode::Line;
 }
 
-int Startup(const std::string& backend, const std::string& json) {
+int Startup(const std::string& backend, const std::string& json, int level, bool firstFrameOnly) {
     GameSession::Options options;
+    options.level = level;
     options.recordsDir = (std::filesystem::temp_directory_path() / ("bench-level-" + std::to_string(::getpid()))).string();
     std::string error;
     Clock::time_point setupStart{}, sceneRegistered{}, firstFrame{}, interactive{};
@@ -59,7 +62,15 @@ int Startup(const std::string& backend, const std::string& json) {
         for (int i = 0; i < 60 * 60 && !Interactive(engine); ++i) {
             harness.Step();
             if (present) present();
-            if (++frames == 1) firstFrame = Clock::now();
+            if (++frames == 1) {
+                firstFrame = Clock::now();
+                if (firstFrameOnly) {
+                    // Nothing after the first frame may count: no teardown, no exit handlers.
+                    std::printf("first frame done at %.1f ms after main\n", Ms(kMainEntered, firstFrame));
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                }
+            }
         }
         interactive = Clock::now();
         gameSeconds = harness.Elapsed();
@@ -126,8 +137,8 @@ int Startup(const std::string& backend, const std::string& json) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int repeats = 7;
-    bool startup = false;
+    int repeats = 7, level = 1;
+    bool startup = false, firstFrameOnly = false;
     std::string backend = "null", json;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -135,9 +146,11 @@ int main(int argc, char** argv) {
         else if (a == "--repeats" && i + 1 < argc) repeats = std::max(1, std::atoi(argv[++i]));
         else if (a == "--backend" && i + 1 < argc) backend = argv[++i];
         else if (a == "--json" && i + 1 < argc) json = argv[++i];
+        else if (a == "--level" && i + 1 < argc) level = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--first-frame") firstFrameOnly = true;
     }
     eng::Log::SetQuiet(true);
-    if (startup) return Startup(backend, json);
+    if (startup) return Startup(backend, json, level, firstFrameOnly);
 
     // Reading: every file of the catalogue, as start-up does.
     const std::string catalogue = GameSession::DefaultContentDir() + "/levels/catalogue.json";

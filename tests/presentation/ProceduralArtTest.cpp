@@ -1,10 +1,107 @@
 #include "engine/render/Texture2D.h"
 #include "presentation/ProceduralArt.h"
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+#include <vector>
 
 using namespace eng;
 
 namespace {
+
+// The fill as it was first written: the even-odd test over every edge for each
+// of the 4 x 4 samples of every pixel in the bounds. The scanline fill must
+// give exactly its coverage.
+void ReferenceFill(Texture2D& tex, std::span<const Vec2> poly, Color color) {
+    if (poly.size() < 3) return;
+    Vec2 lo = poly[0], hi = poly[0];
+    for (const Vec2& p : poly) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    auto inside = [poly](Vec2 p) {
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+            const Vec2 a = poly[i], b = poly[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+        }
+        return in;
+    };
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+    const int x1 = std::min(tex.Width() - 1, static_cast<int>(std::ceil(hi.x)));
+    const int y1 = std::min(tex.Height() - 1, static_cast<int>(std::ceil(hi.y)));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) hits += inside(Vec2{x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4});
+            if (hits) ProceduralArt::Blend(tex, x, y, color, static_cast<float>(hits) / 16.0f);
+        }
+}
+
+std::vector<Vec2> RoundedRectOutline(float w, float h, float radius) {
+    std::vector<Vec2> outline;
+    const Vec2 centres[4] = {{w - radius, h - radius}, {radius, h - radius}, {radius, radius}, {w - radius, radius}};
+    for (int c = 0; c < 4; ++c)
+        for (int s = 0; s <= 12; ++s) {
+            const float a = (static_cast<float>(c) + static_cast<float>(s) / 12) * std::numbers::pi_v<float> * 0.5f;
+            outline.push_back(centres[c] + Vec2{std::cos(a), std::sin(a)} * radius);
+        }
+    return outline;
+}
+
+std::vector<Vec2> Star(Vec2 centre, float outer, float inner, int tips) {
+    std::vector<Vec2> points;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const float a = std::numbers::pi_v<float> * (0.5f + static_cast<float>(i) / static_cast<float>(tips));
+        points.push_back(centre + Vec2{std::cos(a), std::sin(a)} * (i % 2 == 0 ? outer : inner));
+    }
+    return points;
+}
+
+TEST(ProceduralArtTest, ScanlineFillCoversExactlyAsThePerSampleTest) {
+    const float nan = std::nanf("");
+    struct Case {
+        std::string name;
+        std::vector<Vec2> points;
+        Color color;
+    };
+    const std::vector<Case> cases = {
+        {"rounded rect (button art)", RoundedRectOutline(60, 26, 12.5f), Color::White()},
+        {"rounded rect, radius half the height", RoundedRectOutline(41, 17, 8.5f), {0.2f, 0.6f, 1, 0.8f}},
+        {"five-point star", Star({20, 18.2f}, 19, 9, 5), Color::White()},
+        {"pentagram crossing itself", {{20, 38}, {31, 4}, {2, 25}, {38, 25}, {9, 4}}, {1, 0, 0, 1}},
+        {"bow tie", {{2, 2}, {38, 30}, {38, 2}, {2, 30}}, {0, 1, 0, 0.5f}},
+        {"check mark", {{10, 21}, {14, 24}, {18, 20}, {27, 30}, {30, 26}, {18, 14}}, Color::White()},
+        {"U with edges on sample rows and columns", {{0, 0}, {10, 0}, {10, 10}, {7.125f, 10}, {7.125f, 3.375f},
+                                                     {3.625f, 3.375f}, {3.625f, 10}, {0, 10}}, Color::White()},
+        {"vertices exactly on samples", {{4.125f, 4.125f}, {30.875f, 4.125f}, {17.5f, 30.625f}}, {0, 0, 1, 1}},
+        {"sliver thinner than a sample", {{1, 5}, {39, 5.1f}, {39, 5.15f}}, Color::White()},
+        {"partly outside the texture", {{-10, -6}, {25, 3}, {50, 45}, {12, 60}}, {1, 1, 0, 1}},
+        {"wholly outside", {{50, 50}, {60, 50}, {55, 58}}, Color::White()},
+        {"collinear", {{1, 1}, {20, 20}, {39, 39}}, Color::White()},
+        {"repeated points and a zero-length edge", {{5, 5}, {5, 5}, {30, 8}, {30, 8}, {22, 33}}, Color::White()},
+        {"a non-finite point", {{5, 5}, {30, 8}, {nan, 20}, {22, 33}}, Color::White()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D got(40, 40), want(40, 40);
+        // Paint over a patterned background so the blend is compared too.
+        for (Texture2D* t : {&got, &want})
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) t->SetPixel(x, y, (x + y) % 3 ? Color::Clear() : Color{0.3f, 0.1f, 0.9f, 0.6f});
+        ProceduralArt::FillPolygon(got, c.points, c.color);
+        ReferenceFill(want, c.points, c.color);
+        EXPECT_EQ(got.Pixels(), want.Pixels());
+    }
+    // The table is not empty of coverage: most shapes paint something.
+    Texture2D tex(40, 40);
+    tex.Fill(Color::Clear());
+    ProceduralArt::FillPolygon(tex, cases[0].points, Color::White());
+    EXPECT_FLOAT_EQ(tex.GetPixel(30, 13).a, 1.0f);
+}
 
 TEST(ProceduralArtTest, PolygonCoversItsInsideWithSoftEdges) {
     Texture2D tex(8, 8);
