@@ -55,8 +55,13 @@ eng::Screenshot GlTest::ReadScreen() {
 
 eng::Color GlTest::PixelAt(const eng::Screenshot& shot, eng::Vec2 world) const {
     const eng::Vec3 s = camera->WorldToScreenPoint({world.x, world.y, 0});
+    // A probe off the frame is a fault of the test, not a transparent pixel.
+    if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) && s.y < static_cast<float>(shot.height))) {
+        ADD_FAILURE() << "pixel probe at world (" << world.x << ", " << world.y << ") lands off the " << shot.width << "x"
+                      << shot.height << " frame at (" << s.x << ", " << s.y << ")";
+        return eng::Color::Clear();
+    }
     const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
-    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return eng::Color::Clear();
     const uint8_t* p = shot.At(x, y);
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }

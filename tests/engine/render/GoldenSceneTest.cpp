@@ -138,9 +138,12 @@ TEST_F(GoldenSceneTest, StrokeHalfRevealedWithDotsAndGuide) {
     EXPECT_TRUE(MatchesGolden(shot, "stroke_half_revealed"));
     // Drawn part: ink just off the path; ahead, only the guide dots (none between them).
     EXPECT_TRUE(ColorNear(PixelAt(shot, kit::PointAt(path, 0.3f) + Vec2{0.6f, 0}), kInk, 0.05f));
+    // Three quarters along: well past the revealed half.
     const std::vector<Vec2> guide = kit::Along(path, 2.5f);
-    EXPECT_TRUE(ColorNear(PixelAt(shot, (guide[30] + guide[31]) * 0.5f), kPaper, 0.01f)) << "line shown ahead";
-    EXPECT_TRUE(ColorNear(PixelAt(shot, guide[30]), kGuide, 0.05f)) << "a guide dot ahead";
+    ASSERT_GE(guide.size(), 8u);
+    const size_t ahead = guide.size() * 3 / 4;
+    EXPECT_TRUE(ColorNear(PixelAt(shot, (guide[ahead] + guide[ahead + 1]) * 0.5f), kPaper, 0.01f)) << "line shown ahead";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, guide[ahead]), kGuide, 0.05f)) << "a guide dot ahead";
 }
 
 TEST_F(GoldenSceneTest, AreaStrokesBakedAndGrowingStayInsideItsMask) {

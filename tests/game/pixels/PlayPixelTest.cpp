@@ -47,8 +47,11 @@ protected:
 
     eng::Color PixelAt(const eng::Screenshot& shot, eng::Vec2 world) {
         const eng::Vec3 s = Controller().mainCamera->WorldToScreenPoint({world.x, world.y, 0});
+        if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) && s.y < static_cast<float>(shot.height))) {
+            ADD_FAILURE() << "pixel probe at world (" << world.x << ", " << world.y << ") lands off the frame";
+            return eng::Color::Clear();
+        }
         const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
-        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return eng::Color::Clear();
         const uint8_t* p = shot.At(x, y);
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
     }
