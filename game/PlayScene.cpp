@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -121,9 +122,25 @@ const GameSounds& Sounds() {
     return sounds;
 }
 
-const std::vector<std::shared_ptr<eng::Sprite>>& PraiseSprites() {
-    static const auto sprites = PraiseWordSprites::Create(PraiseWordSprites::DefaultWords(), PraiseWordSprites::Style{});
-    return sprites;
+const std::vector<std::string>& PraiseWords() {
+    static const std::vector<std::string> words = PraiseWordSprites::DefaultWords();
+    return words;
+}
+
+// Shared by every scene load too, but made one at a time when the effect asks.
+std::shared_ptr<eng::Sprite> PraiseSprite(size_t i) {
+    static std::vector<std::shared_ptr<eng::Sprite>> made(PraiseWords().size());
+    static const std::shared_ptr<eng::Font> font = [] {
+        auto f = eng::Font::Load(eng::Font::DefaultPath());
+        if (!f) eng::Log::Error("PraiseWordSprites: no font; praise words are shown as stars");
+        return f;
+    }();
+    if (i >= made.size()) return nullptr;
+    if (!made[i]) {
+        const PraiseWordSprites::Style style;
+        made[i] = font ? PraiseWordSprites::Word(PraiseWords()[i], *font, style, i) : PraiseWordSprites::StarBadge(style, i);
+    }
+    return made[i];
 }
 
 // --- interface building ---
@@ -299,7 +316,8 @@ CoolEffect* BuildCoolEffect() {
     effect->pfxFirework.Reset(firework);
     effect->pfxWordTail.Reset(tail);
     effect->wordRenderer.Reset(wordRenderer);
-    effect->coolWorldSprites = PraiseSprites();
+    effect->makePicture = PraiseSprite;
+    effect->pictureCount = PraiseWords().size();
     root->SetActive(true);
     return effect;
 }

@@ -5,7 +5,21 @@
 #include "engine/effects/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 
+bool CoolEffect::MakeNextPicture() {
+    if (!makePicture || coolWorldSprites.size() >= pictureCount) return false;
+    coolWorldSprites.push_back(makePicture(coolWorldSprites.size()));
+    return true;
+}
+
+void CoolEffect::Update() {
+    // The first frame is the one everybody waits for; leave it alone.
+    if (firstFrameSeen) MakeNextPicture();
+    firstFrameSeen = true;
+}
+
 void CoolEffect::Play(eng::Vec3 position, bool useForLine) {
+    while (MakeNextPicture()) {
+    }
     transform().localPosition = position;
     transform().localRotation = eng::Quaternion::FromZ(eng::Random::RangeF(kMinTurn, kMaxTurn));
     if (useForLine) {

@@ -2,6 +2,7 @@
 #include "engine/core/Vec3.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,18 @@ public:
     eng::Ref<eng::SpriteRenderer> wordRenderer;
     std::vector<std::shared_ptr<eng::Sprite>> coolWorldSprites;
     int currentWordIndex = 0;
+    // Pictures made on demand, so start-up does not wait for them: picture i
+    // of pictureCount is makePicture(i), appended to coolWorldSprites one a
+    // frame after the effect's first frame; a Play makes any still missing.
+    std::function<std::shared_ptr<eng::Sprite>(size_t)> makePicture;
+    size_t pictureCount = 0;
 
     // position in the effect's parent frame. With no pictures the word is
     // cleared and the rest plays as usual.
     void Play(eng::Vec3 position, bool useForLine);
+    void Update() override;
+
+private:
+    bool MakeNextPicture();
+    bool firstFrameSeen = false;
 };

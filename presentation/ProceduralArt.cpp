@@ -74,16 +74,28 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
             if (crossings.empty()) continue;
             std::sort(crossings.begin(), crossings.end());
             size_t passed = 0; // crossings at or left of the sample
-            for (int x = x0; x <= x1; ++x)
+            for (int x = x0; x <= x1; ++x) {
+                int& h = hits[static_cast<size_t>(x - x0)];
+                const float last = x + (kSamples - 0.5f) / kSamples;
+                if (passed == crossings.size() || last < crossings[passed]) {
+                    // No crossing within the pixel: all its samples agree.
+                    h += kSamples * static_cast<int>((crossings.size() - passed) & 1u);
+                    continue;
+                }
                 for (int sx = 0; sx < kSamples; ++sx) {
                     const float px = x + (sx + 0.5f) / kSamples;
                     while (passed < crossings.size() && !(px < crossings[passed])) ++passed;
-                    hits[static_cast<size_t>(x - x0)] += static_cast<int>((crossings.size() - passed) & 1u);
+                    h += static_cast<int>((crossings.size() - passed) & 1u);
                 }
+            }
         }
-        for (int x = x0; x <= x1; ++x)
-            if (const int h = hits[static_cast<size_t>(x - x0)])
+        for (int x = x0; x <= x1; ++x) {
+            const int h = hits[static_cast<size_t>(x - x0)];
+            if (h == kSamples * kSamples && color.a >= 1.0f)
+                tex.SetPixel(x, y, color); // what Blend gives for full, opaque cover
+            else if (h)
                 Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
+        }
     }
 }
 

@@ -31,8 +31,8 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::Fill(Color c) {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) SetPixel(x, y, c);
+    const uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) std::copy(bytes, bytes + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {

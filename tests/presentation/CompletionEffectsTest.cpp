@@ -147,6 +147,43 @@ TEST_F(CoolEffectTest, ANewPlayWhileShowingRestartsThePopUpWithTheNextPicture) {
     EXPECT_EQ(effect->transform().localPosition, Vec3(5.0f, 5.0f, 0.0f));
 }
 
+TEST_F(CoolEffectTest, PicturesAreMadeOneAFrameAfterTheFirstOrAllAtTheFirstPlay) {
+    std::vector<size_t> asked;
+    const char* names[] = {"p0", "p1", "p2"};
+    auto maker = [&](size_t i) {
+        asked.push_back(i);
+        return Picture(names[i]);
+    };
+    // Left to the frames: none in the first, then one a frame, in order, never more.
+    effect->makePicture = maker;
+    effect->pictureCount = 3;
+    engine.Frame(kDt);
+    EXPECT_TRUE(asked.empty()) << "the first frame makes nothing";
+    engine.Frame(kDt);
+    EXPECT_EQ(asked, (std::vector<size_t>{0}));
+    for (int i = 0; i < 5; ++i) engine.Frame(kDt);
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 2}));
+    effect->Play({0.0f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(Shown(), "p0");
+    EXPECT_EQ(asked.size(), 3u);
+
+    // A Play before the frames got to them makes the rest at once and shows the first.
+    GameObject* root = GameObject::Create("Cool2", level);
+    auto* early = root->AddComponent<CoolEffect>();
+    early->wordRenderer = effect->wordRenderer;
+    asked.clear();
+    early->makePicture = maker;
+    early->pictureCount = 3;
+    engine.Frame(kDt);
+    engine.Frame(kDt);
+    early->Play({0.0f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 2}));
+    ASSERT_EQ(early->coolWorldSprites.size(), 3u);
+    EXPECT_EQ(Shown(), "p0");
+    early->Play({0.0f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(Shown(), "p1");
+}
+
 TEST_F(CoolEffectTest, MissingPartsAreSkipped) {
     effect->animation = nullptr;
     effect->pfxFirework = nullptr;
