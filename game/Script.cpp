@@ -121,6 +121,20 @@ Vec4 Script::Encapsulate(Vec4 bound, Vec2 center, Vec2 size) {
     return {std::min(bound.x, lo.x), std::min(bound.y, lo.y), std::max(bound.z, hi.x), std::max(bound.w, hi.y)};
 }
 
+Vec4 Script::SpriteBound(const eng::SpriteRenderer& sprite) {
+    Vec4 bound = EmptyBound();
+    const eng::Sprite* art = sprite.GetSprite().get();
+    if (!art) return bound;
+    const Vec2 size = art->Size();
+    const Vec2 lo{-art->pivot.x * size.x, -art->pivot.y * size.y};
+    const eng::Transform& t = sprite.gameObject().transform;
+    for (const Vec2 corner : {lo, lo + Vec2{size.x, 0.0f}, lo + Vec2{0.0f, size.y}, lo + size}) {
+        const Vec3 w = t.TransformPoint(Vec3{corner.x, corner.y, 0.0f});
+        bound = Encapsulate(bound, Vec2{w.x, w.y}, Vec2{});
+    }
+    return bound;
+}
+
 LevelController* Script::GetLevelInstance() {
     if (!levelCollection || !UserData::current) return nullptr;
     const eng::Template& level = levelCollection->GetLevelTemplate(UserData::current->level);
@@ -138,6 +152,7 @@ void Script::LoadLevel() {
     levelInstance.Reset(level);
     if (!level) return;
     Vec4 bound = EmptyBound();
+    Vec4 decorBound = EmptyBound();
 
     for (const auto& splineRef : level->outlineSplines) {
         eng::Spline* spline = splineRef.Get();
@@ -167,6 +182,7 @@ void Script::LoadLevel() {
         object->SetActive(false);
         outline->ForceCompleted();
         decorOutlines.emplace_back(outline);
+        decorBound = Encapsulate(decorBound, outline->center, outline->size);
     }
 
     for (const auto& spriteRef : level->decorSpriteRenderers) {
@@ -175,6 +191,9 @@ void Script::LoadLevel() {
         sprite->SetSharedMaterial(decorSpriteMaterial);
         sprite->gameObject().SetActive(false);
         decorSpriteRenderers.emplace_back(sprite);
+        const Vec4 b = SpriteBound(*sprite);
+        if (b.x <= b.z) decorBound = Encapsulate(decorBound, Vec2{(b.x + b.z) * 0.5f, (b.y + b.w) * 0.5f},
+                                                 Vec2{b.z - b.x, b.w - b.y});
     }
 
     for (const auto& splineRef : level->colorSplines) {
@@ -206,6 +225,7 @@ void Script::LoadLevel() {
             area->colorC = data->colorC;
             area->SetLayerOrder(data->order * 3 - 100);
             colorAreaInstances.emplace_back(area);
+            colorAreaBoundIndices.push_back(colorAreaBounds.size());
         } else {
             area->SetEnabled(false);
             unusedColorAreaInstances.emplace_back(area);
@@ -214,6 +234,8 @@ void Script::LoadLevel() {
         bound = Encapsulate(bound, area->center, area->size);
         colorAreaBounds.push_back(bound);
     }
+    pictureBound = {std::min(bound.x, decorBound.x), std::min(bound.y, decorBound.y), std::max(bound.z, decorBound.z),
+                    std::max(bound.w, decorBound.w)};
 
     currentMasterOutline = masterOutlineInstances.empty() ? eng::Ref<MasterOutline>() : masterOutlineInstances.front();
     cameraFitInstantly = true;
@@ -246,6 +268,7 @@ void Script::ClearLevel() {
     decorOutlines.clear();
     decorSpriteRenderers.clear();
     colorAreaBounds.clear();
+    colorAreaBoundIndices.clear();
     masterOutlineBounds.clear();
 }
 
@@ -360,7 +383,7 @@ eng::Routine Script::PlaySequence(int startOutlineIndex, int startColorAreaIndex
         area->SetPatternEnabled(true);
         area->SetAsColorDrawMask(true);
         if (pencil) pencil->Hide(kPencilHideDuration);
-        currentBound = colorAreaBounds[static_cast<size_t>(currentColorAreaIndex())];
+        currentBound = colorAreaBounds[colorAreaBoundIndices[static_cast<size_t>(currentColorAreaIndex())]];
         FitCamera(currentBound, true);
         if (ui) {
             ui->ShowColorButtons();
@@ -414,6 +437,8 @@ void Script::OnDrawColorDone() {
             ui->HidePlay();
             ui->ShowWin();
         }
+        // The whole picture: the last area's bound leaves out decoration drawn beyond the areas.
+        currentBound = pictureBound;
         FitCamera(currentBound, false);
         const float duration =
             static_cast<float>(GetEngine().time.realtimeSinceStartup - static_cast<double>(timeFromLevelStart));
@@ -541,6 +566,13 @@ void Script::UpdateColorMode() {
         pencilTargetPosition = pencil->GetPosition();
         previousTouchPosition = w;
         touchFrameIndex = 1;
+        // A press meant for a button (step back, done) would otherwise paint a dab first.
+        touchOnControl = TouchUtility::TouchedUI();
+    }
+    if (touchOnControl) {
+        previousTouchPosition = w;
+        pencil->OnColorDrawOff();
+        return;
     }
     pencilTargetPosition += (w - previousTouchPosition) * kFingerGain;
     const LevelController* level = levelInstance.Get();

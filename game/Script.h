@@ -86,12 +86,13 @@ public:
     std::vector<eng::Ref<MasterOutline>> masterOutlineInstances;
     std::vector<eng::Vec4> masterOutlineBounds; // (min x, min y, max x, max y)
     std::vector<eng::Ref<ColorArea>> colorAreaInstances;
-    std::vector<eng::Vec4> colorAreaBounds;
+    std::vector<eng::Vec4> colorAreaBounds; // one per colour spline, decor areas included
     std::vector<eng::Ref<ColorArea>> unusedColorAreaInstances;
     std::vector<eng::Ref<MasterOutline>> decorOutlines;
     std::vector<eng::Ref<eng::SpriteRenderer>> decorSpriteRenderers;
     DrawMode drawMode = DrawMode::Line;
     eng::Vec4 currentBound{};
+    eng::Vec4 pictureBound{}; // everything the level draws, decoration included: what the win frames
     float timeFromLevelStart = 0.0f;
     bool showRate = false;
     int shaderId_Color = 0;
@@ -142,6 +143,8 @@ public:
     // The union of two bounds; an empty bound is (F, F, -F, -F).
     static eng::Vec4 EmptyBound();
     static eng::Vec4 Encapsulate(eng::Vec4 bound, eng::Vec2 center, eng::Vec2 size);
+    // The world rectangle a sprite renderer's quad covers.
+    static eng::Vec4 SpriteBound(const eng::SpriteRenderer& sprite);
 
     void Start() override;
     void Update() override;
@@ -160,4 +163,7 @@ private:
 
     int _currentMasterOutlineIndex = 0;
     int _currentColorAreaIndex = 0;
+    // Each colourable area's entry in colorAreaBounds, which decor areas share.
+    std::vector<size_t> colorAreaBoundIndices;
+    bool touchOnControl = false; // the present colour-mode touch came down on a control
 };

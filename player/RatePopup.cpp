@@ -37,9 +37,12 @@ void RatePopup::Show(float delayed) {
     KillTweens();
     if (eng::CanvasGroup* group = canvasGroup.Get()) {
         group->alpha = 0.0f;
-        fadeTween = eng::UITween::Fade(*group, 1.0f, kFadeDuration).SetDelay(delayed).OnComplete([this] {
-            canClose = true;
-        });
+        // Still invisible through the delay: a tap then must not choose a star.
+        group->blocksRaycasts = false;
+        fadeTween = eng::UITween::Fade(*group, 1.0f, kFadeDuration)
+                        .SetDelay(delayed)
+                        .OnUpdate([group] { group->blocksRaycasts = true; })
+                        .OnComplete([this] { canClose = true; });
     }
     if (eng::RectTransform* r = rect.Get()) {
         r->anchoredPosition = hiddenAnchoredPosition;
@@ -74,6 +77,8 @@ void RatePopup::Close() {
     KillTweens();
     if (eng::CanvasGroup* group = canvasGroup.Get()) {
         group->alpha = 1.0f;
+        // A star chosen while it fades out would open the store page again.
+        group->blocksRaycasts = false;
         eng::GameObject* panel = &gameObject();
         fadeTween = eng::UITween::Fade(*group, 0.0f, kFadeDuration).OnComplete([panel] { panel->SetActive(false); });
     }

@@ -1,5 +1,7 @@
 #include "area/ColorArea.h"
+#include "engine/app/Application.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "outline/LineMark.h"
 #include "outline/MasterOutline.h"
@@ -161,6 +163,62 @@ TEST_F(CameraFitTest, TheWinFramesTheWholePictureInTheCompletedRegion) {
     EXPECT_TRUE(Framed(Controller().currentBound, false));
 }
 
+// A decor area listed first shares colorAreaBounds; the colourable area after
+// it must still be framed by its own entry, not by the decor's.
+TEST_F(CameraFitTest, AnAreaAfterADecorAreaIsFramedByItsOwnBound) {
+    const Box outline{-10, -10, 10, 10}, decor{-10, -10, 0, 0}, area{20, 20, 45, 50};
+    testlevels::Level l;
+    l.Outline("o", testlevels::RectSpline(outline));
+    l.DecorArea("decor", decor);
+    l.Area("a", area);
+    StartWith({l});
+    ASSERT_TRUE(player->WaitForLoading());
+    TraceAllOutlines();
+    harness->RunSeconds(0.6f);
+    const Vec4 own = Union(outline, area);
+    EXPECT_TRUE(SameBound(Controller().currentBound, own));
+    EXPECT_TRUE(Framed(own, true));
+    const Vec4 onScreen = OnScreen({area.x0, area.y0, area.x1, area.y1}), region = Region(true);
+    EXPECT_GE(onScreen.x, region.x - 1.0f);
+    EXPECT_LE(onScreen.z, region.z + 1.0f);
+    EXPECT_GE(onScreen.y, region.y - 1.0f);
+    EXPECT_LE(onScreen.w, region.w + 1.0f);
+}
+
+// Decor lines and sprites lying beyond every outline and area are still part
+// of the finished picture, and the win shows them clear of its buttons.
+TEST_F(CameraFitTest, TheWinFramesDecorationBeyondTheOutlines) {
+    const Box shape{-20, -20, 20, 20};
+    testlevels::Level l;
+    l.Outline("o", testlevels::RectSpline(shape));
+    l.Area("a", shape);
+    l.DecorOutline("string", testlevels::LineSpline({0, -20}, {6, -48}));
+    l.DecorSprite("spark", {38, 30});
+    StartWith({l});
+    const ScriptedPlayer::LevelResult r = player->PlayLevel();
+    ASSERT_TRUE(r.won) << r.failure;
+    harness->RunSeconds(0.6f);
+    const Script& s = Controller();
+    const Vec4 sprite = Script::SpriteBound(*s.decorSpriteRenderers[0]);
+    ASSERT_GT(sprite.z, 38.0f) << "the sprite has a size";
+    const Vec4 expected{shape.x0, -48.0f, std::max(shape.x1, sprite.z), std::max(shape.y1, sprite.w)};
+    EXPECT_TRUE(SameBound(s.pictureBound, expected));
+    EXPECT_TRUE(Framed(s.pictureBound, false));
+    const Vec4 region = Region(false);
+    for (const Vec4& b : {sprite, Vec4{0, -48, 6, -20}}) {
+        const Vec4 p = OnScreen(b);
+        EXPECT_GE(p.x, region.x - 1.0f);
+        EXPECT_LE(p.z, region.z + 1.0f);
+        EXPECT_GE(p.y, region.y - 1.0f) << "above the win buttons";
+        EXPECT_LE(p.w, region.w + 1.0f);
+    }
+    // Nothing of the picture lies under NEXT or REPLAY.
+    for (const eng::Button* b : {Scene().nextButton.Get(), Scene().replayButton.Get()}) {
+        const eng::Rect button = b->gameObject().GetComponent<eng::RectTransform>()->GetScreenRect();
+        EXPECT_LT(button.y + button.height, OnScreen(s.pictureBound).y) << b->gameObject().name;
+    }
+}
+
 TEST_F(CameraFitTest, ReplayJumpsToTheFirstFitAgain) {
     StartWith({testlevels::Simple(1)});
     ASSERT_TRUE(player->PlayLevel().won);
@@ -294,6 +352,35 @@ TEST_F(RatePromptTest, AListedLevelOfThreeAreasAsksOnceAfterTheFirstArea) {
     ASSERT_TRUE(player->PlayLevel().won);
     harness->RunSeconds(1.5f);
     EXPECT_FALSE(PopupShown());
+}
+
+// Through the 1.2 s before the fade-in the panel is invisible and takes no
+// touch; once it fades in its stars answer as usual.
+TEST_F(RatePromptTest, ATapDuringTheDelayDoesNothing) {
+    std::vector<std::string> opened;
+    auto previous = eng::Application::SetUrlOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    RemoteConfigControl::rateLevels = {1};
+    StartWith({testlevels::Simple(3)});
+    ASSERT_TRUE(player->WaitForLoading());
+    TraceAllOutlines();
+    ASSERT_TRUE(player->ColorCurrentArea(0));
+    ASSERT_TRUE(PopupShown());
+    harness->RunSeconds(0.5f);
+    const eng::Button& fifth = *Scene().starButtons[4];
+    EXPECT_FALSE(player->IsTappable(&fifth));
+    harness->Tap(ScriptedPlayer::ScreenCenter(fifth));
+    Step(2);
+    EXPECT_EQ(Popup().StarScore(), 0);
+    EXPECT_TRUE(opened.empty()) << "no store page";
+    EXPECT_FALSE(UserData::current->rated);
+    harness->RunSeconds(0.8f); // the fade-in has begun
+    EXPECT_GT(Popup().canvasGroup->alpha, 0.0f);
+    ASSERT_TRUE(player->Tap(Scene().starButtons[2].Get(), 0.5f)) << player->LastFailure();
+    EXPECT_EQ(Popup().StarScore(), 3);
+    eng::Application::SetUrlOpener(std::move(previous));
 }
 
 TEST_F(RatePromptTest, UnlistedLevelsAndSingleAreaLevelsNeverAsk) {

@@ -290,3 +290,24 @@ TEST_F(ColorModeTest, NothingIsPaintedBeforeDrawingIsEnabled) {
     EXPECT_EQ(Area().GetDrawLength(), 0.0f);
     EXPECT_TRUE(harness->RunUntil([this] { return Area().GetDrawLength() > 0.0f; }, 1.0f));
 }
+
+// A press meant for a control (step back, done) must not paint, even when the
+// finger then slides onto the picture; the next touch paints as usual.
+TEST_F(ColorModeTest, ATouchThatComesDownOnAControlNeverPaints) {
+    Begin(false);
+    const Vec2 back = ScriptedPlayer::ScreenCenter(*Scene().backButton);
+    harness->TouchDown(0, back);
+    Step(3);
+    for (int i = 1; i <= 20; ++i) {
+        harness->TouchMove(0, back + (kFinger - back) * (static_cast<float>(i) / 20.0f));
+        Step();
+    }
+    Step(5);
+    EXPECT_EQ(Area().GetDrawLength(), 0.0f);
+    EXPECT_FALSE(Pencil().IsColorDrawSFXPlaying());
+    harness->TouchUp(0);
+    Step(2);
+    harness->TouchDown(0, kFinger);
+    Step(3);
+    EXPECT_GT(Area().GetDrawLength(), 0.0f);
+}

@@ -186,6 +186,18 @@ TEST_F(StepBackTest, OnTheFirstAreaBeforePaintingReturnsToTheLastOutline) {
     EXPECT_FALSE(ColorButtons().ActiveSelf());
 }
 
+// The press on step back itself paints nothing, so the area is still
+// untouched and one tap goes back to the last outline.
+TEST_F(StepBackTest, RightAfterAPickOneTapReturnsToTheLastOutline) {
+    ToFirstArea();
+    PickColor(0);
+    Back();
+    EXPECT_EQ(Area(0).GetDrawLength(), 0.0f) << "the tap painted no dab";
+    EXPECT_EQ(Controller().drawMode, DrawMode::Line);
+    EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
+    EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
+}
+
 TEST_F(StepBackTest, OnAnAreaHoldingPaintEmptiesItAndOffersItsColoursAgain) {
     ToFirstArea();
     PickColor(1);
