@@ -27,7 +27,7 @@ run_one() {
   mkdir -p "$corpus" "$artifacts"
   local max_len=4096 dict=()
   case $t in
-    level) max_len=16384 ;;
+    level|store) max_len=1048576 ;; # deep nesting needs room
   esac
   case $t in
     triangulate|simplify) ;;

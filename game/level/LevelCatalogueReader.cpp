@@ -1,4 +1,5 @@
 #include "game/level/LevelCatalogueReader.h"
+#include "game/level/JsonText.h"
 #include "game/level/LevelTemplateReader.h"
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string Describe(const json& v) {
-    std::string s = v.dump();
-    return s.size() > 60 ? s.substr(0, 57) + "..." : s;
-}
+std::string Describe(const json& v) { return JsonText::Describe(v); }
 
 void AddError(std::string& all, const std::string& line) {
     if (!all.empty()) all += '\n';
@@ -38,9 +36,10 @@ LevelCatalogueReader::Result LevelCatalogueReader::ReadFile(const std::string& p
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    json root = json::parse(ss.str(), nullptr, false);
-    if (root.is_discarded()) {
-        r.error = path + ": not valid JSON";
+    std::string parseError;
+    const json root = JsonText::Parse(ss.str(), parseError);
+    if (!parseError.empty()) {
+        r.error = path + ": " + parseError;
         return r;
     }
     if (!root.is_object()) {

@@ -10,6 +10,7 @@
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplinePoint.h"
 #include "game/level/ColorAreaPoints.h"
+#include "game/level/JsonText.h"
 #include "game/level/LevelController.h"
 #include "game/level/OutlineConfig.h"
 #include <cmath>
@@ -71,11 +72,11 @@ struct LevelData {
     std::vector<size_t> outlines, colors, decorOutlines, decorSprites;
 };
 
-std::string Describe(const json& v) {
-    std::string s = v.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
-}
+std::string Describe(const json& v) { return JsonText::Describe(v); }
+
+// Objects nest through "children"; no picture needs more than a few levels,
+// and every walk of the tree (reading, building, transforms) is recursive.
+constexpr int kMaxObjectDepth = 16;
 
 [[noreturn]] void Fail(const std::string& path, const std::string& message) { throw FormatError{path, message}; }
 
@@ -196,7 +197,7 @@ public:
         if (!root.contains("objects")) Fail("objects", "missing");
         const json& objects = root["objects"];
         if (!objects.is_array()) Expected("objects", "an array of objects", objects);
-        for (size_t i = 0; i < objects.size(); ++i) data->roots.push_back(ReadNode(objects[i], Index("objects", i)));
+        for (size_t i = 0; i < objects.size(); ++i) data->roots.push_back(ReadNode(objects[i], Index("objects", i), 1));
 
         data->outlines = ReadList(root, "outlineSplines", Role::Spline);
         data->colors = ReadList(root, "colorSplines", Role::Spline);
@@ -210,8 +211,10 @@ public:
 private:
     enum class Role { Spline, Sprite };
 
-    size_t ReadNode(const json& v, const std::string& path) {
+    size_t ReadNode(const json& v, const std::string& path, int depth) {
         RequireObject(v, path);
+        if (depth > kMaxObjectDepth)
+            Fail(path, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels of children");
         CheckKeys(v, path, {"name", "id", "position", "rotation", "scale", "spline", "outlineConfig", "colorAreaPoints",
                             "spriteRenderer", "children"});
         const size_t index = data->nodes.size();
@@ -249,7 +252,7 @@ private:
             const std::string p = Join(path, "children");
             const json& c = v["children"];
             if (!c.is_array()) Expected(p, "an array of objects", c);
-            for (size_t i = 0; i < c.size(); ++i) node.children.push_back(ReadNode(c[i], Index(p, i)));
+            for (size_t i = 0; i < c.size(); ++i) node.children.push_back(ReadNode(c[i], Index(p, i), depth + 1));
         }
         data->nodes[index] = std::move(node);
         return index;
@@ -422,23 +425,16 @@ void Build(const LevelData& data, eng::GameObject& root) {
     for (size_t i : data.decorSprites) lc->decorSpriteRenderers.emplace_back(built[i].sprite);
 }
 
-std::string StripParseError(const std::string& what) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-    const size_t at = what.find("at line");
-    return at == std::string::npos ? what : what.substr(at);
-}
-
 } // namespace
 
 LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text, const std::string& fileName,
                                                           const std::string& baseDir) {
     Result result;
     result.name = std::filesystem::path(fileName).stem().string();
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) { // a syntax error, or a number too large for a double (out_of_range)
-        result.error = fileName + ": not valid JSON " + StripParseError(e.what());
+    std::string parseError;
+    const json root = JsonText::Parse(text, parseError);
+    if (!parseError.empty()) {
+        result.error = fileName + ": " + parseError;
         return result;
     }
     try {

@@ -4,6 +4,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Font.h"
+#include "game/level/JsonText.h"
 #include "game/level/LevelCatalogueReader.h"
 #include "game/level/ColorAreaPoints.h"
 #include "game/level/LevelController.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const std::string& file = cat.files[static_cast<size_t>(i)];
         // The icon is what this tool makes, so the level is read without it.
-        nlohmann::json j = nlohmann::json::parse(ReadText(file), nullptr, false);
+        std::string parseError; // the reader below reports it
+        nlohmann::json j = JsonText::Parse(ReadText(file), parseError);
         std::string iconField;
         if (j.is_object() && j.contains("icon") && j["icon"].is_string()) {
             iconField = j["icon"].get<std::string>();

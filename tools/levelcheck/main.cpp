@@ -1,5 +1,5 @@
 // levelcheck: checks level files and catalogues against what the game assumes.
-#include "tools/levelcheck/LevelValidator.h"
+#include "game/level/LevelValidator.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

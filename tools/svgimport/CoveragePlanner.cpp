@@ -1,5 +1,5 @@
 #include "tools/svgimport/CoveragePlanner.h"
-#include "tools/levelcheck/PolygonMath.h"
+#include "game/level/PolygonMath.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "tools/svgimport/SvgLevelBuilder.h"
 #include "area/Triangulate.h"
 #include "engine/spline/Spline.h"
-#include "tools/levelcheck/PolygonMath.h"
+#include "game/level/PolygonMath.h"
 #include "tools/svgimport/CoveragePlanner.h"
 #include "tools/svgimport/Palette.h"
 #include <algorithm>

@@ -1,7 +1,7 @@
 // svgimport: SVG drawings to level templates.
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
-#include "tools/levelcheck/LevelValidator.h"
+#include "game/level/LevelValidator.h"
 #include "tools/svgimport/SvgDocument.h"
 #include "tools/svgimport/SvgLevelBuilder.h"
 #include "tools/svgimport/SvgStyle.h"

@@ -111,12 +111,15 @@ struct CatalogueFault {
 };
 
 TEST_F(CatalogueTest, MalformedCatalogues) {
+    const std::string deep = R"({"levels": )" + std::string(50000, '[') + std::string(50000, ']') + "}";
     const CatalogueFault faults[] = {
         {R"({"levels": []})", "levels: expected an array of at least one level file, got []"},
         {R"({"level": ["a.json"]})", "level: unknown field\n<path>: levels: missing"},
         {R"({"format": 3, "levels": ["a.json"]})", "format: expected 1, got 3"},
         {R"(["a.json"])", "(top level): expected an object, got [\"a.json\"]"},
-        {"{", "not valid JSON"},
+        {"{", "not valid JSON at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+              "expected string literal"},
+        {deep.c_str(), "values nest deeper than 64 levels"},
     };
     Write("a.json", Level("A"));
     for (const CatalogueFault& f : faults) {

@@ -247,6 +247,15 @@ TEST_P(MalformedLevelTest, NamesFileFieldAndValue) {
 
 const std::string kOk = R"("outlineSplines": ["line"],)";
 
+// open * n + inner + close * n
+std::string Nested(const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+}
+
 const MalformedCase kMalformedCases[] = {
     {"BadKind",
      Level(kOk, R"(, {"name": "a"}, {"name": "b"}, {"name": "c", "spline": {"points": [[0, 0], [1, 1], {"kind": 5, "position": [2, 2]}]}})"),
@@ -308,6 +317,17 @@ const MalformedCase kMalformedCases[] = {
      "content/levels/apple.json: not valid JSON at line 2, column 16: syntax error while parsing object key - unexpected '}'; expected string literal"},
     {"HugeNumber", Level(kOk, R"(, {"name": "c", "position": [1e30, 0]})"),
      "content/levels/apple.json: objects[1].position[0]: expected a finite number of sensible size, got 1e+30"},
+    // Nesting that once overflowed the stack: of the reader, and of the message about a value.
+    {"TenThousandNestedChildren", Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 10700)),
+     "content/levels/apple.json: values nest deeper than 64 levels"},
+    {"FiftyThousandNestedArrays", Level(kOk, R"(, {"name": "c", "position": )" + Nested("[", "", "]", 50000) + "}"),
+     "content/levels/apple.json: values nest deeper than 64 levels"},
+    {"ChildrenDeeperThanSixteen", Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 16)),
+     "content/levels/apple.json: objects[1]" + Nested(".children[0]", "", "", 16) + ": objects nest deeper than 16 levels of children"},
+    {"LongValueIsCutInTheMessage", Level(kOk, R"(, {"name": "c", "position": [")" + std::string(100000, 'x') + R"("]})"),
+     "content/levels/apple.json: objects[1].position: expected [x, y] or [x, y, z], got [\"" + std::string(55, 'x') + "..."},
+    {"NestedValueIsCutInTheMessage", Level(kOk, R"(, {"name": "c", "rotation": )" + Nested("[", "1", "]", 60) + "}"),
+     "content/levels/apple.json: objects[1].rotation: expected a number, got " + std::string(57, '[') + "..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Malformed, MalformedLevelTest, ::testing::ValuesIn(kMalformedCases),

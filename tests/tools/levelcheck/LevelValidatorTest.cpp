@@ -1,5 +1,5 @@
 #include "engine/scene/Engine.h"
-#include "tools/levelcheck/LevelValidator.h"
+#include "game/level/LevelValidator.h"
 #include <filesystem>
 #include <fstream>
 #include <functional>

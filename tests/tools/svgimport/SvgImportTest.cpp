@@ -1,6 +1,6 @@
 #include "engine/scene/Engine.h"
-#include "tools/levelcheck/LevelValidator.h"
-#include "tools/levelcheck/PolygonMath.h"
+#include "game/level/LevelValidator.h"
+#include "game/level/PolygonMath.h"
 #include "tools/svgimport/CoveragePlanner.h"
 #include "tools/svgimport/Palette.h"
 #include "tools/svgimport/SvgDocument.h"

@@ -1,4 +1,4 @@
-#include "tools/levelcheck/LevelValidator.h"
+#include "game/level/LevelValidator.h"
 #include "area/Triangulate.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Engine.h"
@@ -10,7 +10,7 @@
 #include "game/level/LevelTemplateReader.h"
 #include "game/level/OutlineConfig.h"
 #include "outline/GameUtility.h"
-#include "tools/levelcheck/PolygonMath.h"
+#include "game/level/PolygonMath.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

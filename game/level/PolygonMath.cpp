@@ -1,4 +1,4 @@
-#include "tools/levelcheck/PolygonMath.h"
+#include "game/level/PolygonMath.h"
 #include <algorithm>
 #include <cmath>
 #include <numeric>
