@@ -596,7 +596,7 @@ void Script::UpdateColorMode() {
 // --- transitions ---
 
 void Script::LoadNextAfterAd(bool advance) {
-    if (advance && UserData::current) UserData::current->level += 1;
+    if (advance && UserData::current) UserData::current->level = UserData::Increment(UserData::current->level);
     // A sequence still running would go on with the cleared level's objects.
     StopAllRoutines();
     ClearLevel();

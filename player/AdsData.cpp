@@ -41,13 +41,30 @@ nlohmann::ordered_json AdsData::ToJson() const {
     return j;
 }
 
-AdsData AdsData::FromJson(const nlohmann::ordered_json& j) {
+AdsData AdsData::FromJson(const nlohmann::ordered_json& j, const RecordJson& reader) {
     AdsData a;
-    RecordJson::Read(j, "removedAds", a.removedAds);
-    RecordJson::Read(j, "interstitialImpression", a.interstitialImpression);
-    RecordJson::Read(j, "rewardedImpression", a.rewardedImpression);
-    if (auto it = j.find("rewardedAdCounters"); it != j.end() && it->is_array())
-        for (const auto& element : *it)
-            if (element.is_object()) a.rewardedAdCounters.push_back(RewardedAdCounter::FromJson(element));
+    RecordJson r = reader;
+    r.Read(j, "removedAds", a.removedAds);
+    r.Read(j, "interstitialImpression", a.interstitialImpression);
+    r.Read(j, "rewardedImpression", a.rewardedImpression);
+    // A count below zero would report impossible impression numbers.
+    for (auto [key, field] : {std::pair{"interstitialImpression", &a.interstitialImpression},
+                              std::pair{"rewardedImpression", &a.rewardedImpression}})
+        if (*field < 0) {
+            r.Problem(key, *field, "0");
+            *field = 0;
+        }
+    auto it = j.find("rewardedAdCounters");
+    if (it == j.end()) return a;
+    if (!it->is_array()) {
+        r.Problem("rewardedAdCounters", *it, "[]");
+        return a;
+    }
+    for (size_t i = 0; i < it->size(); ++i) {
+        const auto& element = (*it)[i];
+        const std::string name = "rewardedAdCounters[" + std::to_string(i) + "]";
+        if (element.is_object()) a.rewardedAdCounters.push_back(RewardedAdCounter::FromJson(element, r.Nested(name)));
+        else r.Problem(name, element, "no counter");
+    }
     return a;
 }

@@ -7,6 +7,8 @@
 
 // Advertisement counters of the player record. Identifiers compare by exact,
 // case-sensitive equality.
+class RecordJson;
+
 class AdsData {
 public:
     bool removedAds = false;
@@ -19,5 +21,5 @@ public:
     void RemoveRewardedAdsCount(std::string_view id);
 
     nlohmann::ordered_json ToJson() const;
-    static AdsData FromJson(const nlohmann::ordered_json& j);
+    static AdsData FromJson(const nlohmann::ordered_json& j, const RecordJson& reader);
 };

@@ -9,9 +9,10 @@ nlohmann::ordered_json RewardedAdCounter::ToJson() const {
     return j;
 }
 
-RewardedAdCounter RewardedAdCounter::FromJson(const nlohmann::ordered_json& j) {
+RewardedAdCounter RewardedAdCounter::FromJson(const nlohmann::ordered_json& j, const RecordJson& reader) {
     RewardedAdCounter c;
-    RecordJson::Read(j, "id", c.id);
-    RecordJson::Read(j, "count", c.count);
+    RecordJson r = reader;
+    r.Read(j, "id", c.id);
+    r.Read(j, "count", c.count);
     return c;
 }

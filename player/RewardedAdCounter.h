@@ -3,6 +3,8 @@
 #include <string>
 
 // Rewarded advertisements shown for one identifier.
+class RecordJson;
+
 class RewardedAdCounter {
 public:
     std::string id;
@@ -13,5 +15,5 @@ public:
 
     nlohmann::ordered_json ToJson() const;
     // Missing or mistyped keys keep the defaults.
-    static RewardedAdCounter FromJson(const nlohmann::ordered_json& j);
+    static RewardedAdCounter FromJson(const nlohmann::ordered_json& j, const RecordJson& reader);
 };

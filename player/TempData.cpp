@@ -3,4 +3,4 @@
 
 nlohmann::ordered_json TempData::ToJson() const { return nlohmann::ordered_json::object(); }
 
-TempData TempData::FromJson(const nlohmann::ordered_json& /*j*/) { return {}; }
+TempData TempData::FromJson(const nlohmann::ordered_json& /*j*/, const RecordJson& /*reader*/) { return {}; }

@@ -18,7 +18,6 @@ UserData::Clock& ClockHook() {
     return clock;
 }
 
-int AddOne(int v) { return v == std::numeric_limits<int>::max() ? v : v + 1; }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -78,12 +77,19 @@ bool UserData::Load(bool forceReload) {
     const std::string text = eng::PreferenceStore::GetString(kStoreKey);
     std::unique_ptr<UserData> record;
     if (!text.empty()) {
-        record = FromJson(text);
-        if (!record) {
-            eng::PreferenceStore::SetString(kUnreadableKey, text);
-            eng::Log::Warning(std::string("UserData: the stored \"") + kStoreKey + "\" is unreadable; kept under \"" +
-                              kUnreadableKey + "\", starting a new record");
+        std::vector<std::string> problems;
+        record = FromJson(text, &problems);
+        for (const std::string& problem : problems) eng::Log::Warning("UserData: the stored record's " + problem);
+        if (!record || !problems.empty()) {
+            const std::string kept = eng::PreferenceStore::KeepAside(kStoreKey, text);
+            eng::Log::Warning(std::string("UserData: the stored \"") + kStoreKey + "\" " +
+                              (record ? "has fields that cannot be read" : "is not a JSON object") +
+                              "; its text is kept under \"" + kept + "\"" +
+                              (record ? "" : ", starting a new record"));
         }
+        if (!record) record = std::make_unique<UserData>();
+        // Whatever was stored, this player has run the game before.
+        if (record->session < 1) record->session = 1;
     }
     if (!record) record = std::make_unique<UserData>();
     record->OnAfterDeserialize();
@@ -93,6 +99,8 @@ bool UserData::Load(bool forceReload) {
 }
 
 bool UserData::IsLoaded() { return loaded; }
+
+int UserData::Increment(int value) { return value == std::numeric_limits<int>::max() ? value : value + 1; }
 
 void UserData::Save() {
     if (!current || !loaded) return;
@@ -114,12 +122,12 @@ void UserData::OnAfterDeserialize() {
     if (ParseDateTime(lastActiveTime, last)) {
         if (DayNumber(Now()) != DayNumber(last)) {
             isDifferentDayFromLastSession = true;
-            dayActive = AddOne(dayActive);
+            dayActive = Increment(dayActive);
         }
     } else if (dayActive == 0) {
         dayActive = 1;
     }
-    session = AddOne(session);
+    session = Increment(session);
 }
 
 std::string UserData::ToJson() const {
@@ -136,19 +144,36 @@ std::string UserData::ToJson() const {
     return RecordJson::Dump(j);
 }
 
-std::unique_ptr<UserData> UserData::FromJson(std::string_view text) {
+std::unique_ptr<UserData> UserData::FromJson(std::string_view text, std::vector<std::string>* problems) {
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return nullptr;
     auto record = std::make_unique<UserData>();
-    RecordJson::Read(j, "name", record->name);
-    RecordJson::Read(j, "level", record->level);
-    RecordJson::Read(j, "dayActive", record->dayActive);
-    RecordJson::Read(j, "session", record->session);
-    RecordJson::Read(j, "rated", record->rated);
-    RecordJson::Read(j, "lastActiveTime", record->lastActiveTime);
-    RecordJson::Read(j, "isDifferentDayFromLastSession", record->isDifferentDayFromLastSession);
-    if (auto it = j.find("adsData"); it != j.end() && it->is_object()) record->adsData = AdsData::FromJson(*it);
-    if (auto it = j.find("tempData"); it != j.end() && it->is_object()) record->tempData = TempData::FromJson(*it);
+    std::vector<std::string> ignored;
+    RecordJson r(problems ? *problems : ignored);
+    r.Read(j, "name", record->name);
+    r.Read(j, "level", record->level);
+    r.Read(j, "dayActive", record->dayActive);
+    r.Read(j, "session", record->session);
+    r.Read(j, "rated", record->rated);
+    r.Read(j, "lastActiveTime", record->lastActiveTime);
+    r.Read(j, "isDifferentDayFromLastSession", record->isDifferentDayFromLastSession);
+    if (record->level < 1) {
+        r.Problem("level", record->level, "1");
+        record->level = 1;
+    }
+    for (auto [key, field] : {std::pair{"dayActive", &record->dayActive}, std::pair{"session", &record->session}})
+        if (*field < 0) {
+            r.Problem(key, *field, "0");
+            *field = 0;
+        }
+    if (auto it = j.find("adsData"); it != j.end()) {
+        if (it->is_object()) record->adsData = AdsData::FromJson(*it, r.Nested("adsData"));
+        else r.Problem("adsData", *it, "a new adsData");
+    }
+    if (auto it = j.find("tempData"); it != j.end()) {
+        if (it->is_object()) record->tempData = TempData::FromJson(*it, r.Nested("tempData"));
+        else r.Problem("tempData", *it, "{}");
+    }
     return record;
 }
 

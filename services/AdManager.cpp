@@ -7,6 +7,7 @@
 #include "services/RemoteConfigControl.h"
 #include "services/Tracker.h"
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -17,6 +18,15 @@ constexpr const char* kTotalRevenue = "Total_Revenue";
 bool RemovedAds() { return UserData::current && UserData::current->adsData.removedAds; }
 
 AdsData* Counters() { return UserData::current ? &UserData::current->adsData : nullptr; }
+
+// A stored sum that is not a finite number would stop every later threshold
+// check (NaN compares false): it restarts from 0, with a line saying so.
+float StoredDollars(const char* key) {
+    const float value = eng::PreferenceStore::GetFloat(key, 0.0f);
+    if (std::isfinite(value)) return value;
+    eng::Log::Warning(std::string("AdManager: the stored \"") + key + "\" is not a finite number; counting from 0");
+    return 0.0f;
+}
 
 // An SDK handler that reaches this component only while it is alive.
 template <class... A>
@@ -128,7 +138,7 @@ void AdManager::ShowInterstitialAd(std::function<void()> ClosedEvent, std::funct
 void AdManager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {
     Run(interstitialAdSucceededEvent);
     if (AdsData* counters = Counters()) {
-        const int count = ++counters->interstitialImpression;
+        const int count = counters->interstitialImpression = UserData::Increment(counters->interstitialImpression);
         if (count <= 10) AppEventTracker::PushEvent_Feature_ForceAds(count);
     }
 }
@@ -189,7 +199,7 @@ void AdManager::ShowRewardedAd(std::function<void()> succeededEvent, std::functi
 
 void AdManager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {
     if (AdsData* counters = Counters()) {
-        const int count = ++counters->rewardedImpression;
+        const int count = counters->rewardedImpression = UserData::Increment(counters->rewardedImpression);
         if (count <= 5) AppEventTracker::PushEvent_Feature_RewardedAds(count);
     }
 }
@@ -259,8 +269,13 @@ void AdManager::OnBannerAdRevenuePaidEvent(const std::string&, const sdk::AdInfo
 
 void AdManager::ImpressionSuccessEvent(const sdk::AdInfo* adInfo, std::string_view format) {
     if (!adInfo || !Tracker::IsReady()) return;
-    const float revenue = static_cast<float>(adInfo->revenue);
-    float cache = eng::PreferenceStore::GetFloat(kTroasCache, 0.0f) + revenue;
+    float revenue = static_cast<float>(adInfo->revenue);
+    if (!std::isfinite(revenue)) {
+        eng::Log::Warning("AdManager: a " + std::string(format) + " revenue of " + std::to_string(adInfo->revenue) +
+                          " dollars is not a finite float; it is not added to the sums");
+        revenue = 0.0f;
+    }
+    float cache = StoredDollars(kTroasCache) + revenue;
     sdk::AnalyticsService& analytics = sdk::Services::Analytics();
     if (cache >= RemoteConfigControl::taichi_Threshold) {
         const sdk::AnalyticsParameter p[] = {sdk::AnalyticsParameter::Text("currency", "usd"),
@@ -269,7 +284,7 @@ void AdManager::ImpressionSuccessEvent(const sdk::AdInfo* adInfo, std::string_vi
         cache = 0.0f;
     }
     eng::PreferenceStore::SetFloat(kTroasCache, cache);
-    eng::PreferenceStore::SetFloat(kTotalRevenue, eng::PreferenceStore::GetFloat(kTotalRevenue, 0.0f) + revenue);
+    eng::PreferenceStore::SetFloat(kTotalRevenue, StoredDollars(kTotalRevenue) + revenue);
 
     const sdk::AnalyticsParameter p[] = {
         sdk::AnalyticsParameter::Text("ad_unit", adInfo->adUnitIdentifier),

@@ -61,10 +61,23 @@ FilePreferenceBackend::FilePreferenceBackend(std::string filePath) : path(std::m
 
 PreferenceBackend::ReadStatus FilePreferenceBackend::Read(std::string& text) {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in the file's place cannot hang the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
         Log::Error("PreferenceStore: cannot open " + path + ": " + ErrnoText(errno));
+        return ReadStatus::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Log::Error("PreferenceStore: " + path + " is not a regular file; it is not read");
+        return ReadStatus::Failed;
+    }
+    if (st.st_size > kMaxBytes) {
+        ::close(fd);
+        Log::Error("PreferenceStore: " + path + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                   std::to_string(kMaxBytes) + " a store may hold; it is not read");
         return ReadStatus::Failed;
     }
     char buf[8192];
@@ -79,6 +92,14 @@ PreferenceBackend::ReadStatus FilePreferenceBackend::Read(std::string& text) {
             return ReadStatus::Failed;
         }
         text.append(buf, static_cast<size_t>(n));
+        // A file that grows while it is read is not followed without end.
+        if (text.size() > static_cast<size_t>(kMaxBytes)) {
+            ::close(fd);
+            text.clear();
+            Log::Error("PreferenceStore: " + path + " grew past " + std::to_string(kMaxBytes) +
+                       " bytes while being read; it is not read");
+            return ReadStatus::Failed;
+        }
     }
     ::close(fd);
     return ReadStatus::Found;

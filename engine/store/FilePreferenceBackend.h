@@ -12,6 +12,13 @@ class FilePreferenceBackend final : public PreferenceBackend {
 public:
     explicit FilePreferenceBackend(std::string path);
 
+    // A store is a few kilobytes: anything above this is not a store and is
+    // refused (kept aside) rather than read into memory.
+    static constexpr long long kMaxBytes = 8LL * 1024 * 1024;
+
+    // Failed (with a log line) for a path that is not a regular file (a FIFO,
+    // a device, a folder; a symlink counts by its target) or is larger than kMaxBytes.
+
     ReadStatus Read(std::string& text) override;
     bool Write(const std::string& text) override;
     // Renames the file to "<path>.corrupt-<UTC yyyyMMdd-HHmmss>[-n]".

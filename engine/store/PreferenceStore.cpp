@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -105,11 +106,89 @@ bool IntFromJson(const nlohmann::json& j, int& out) {
         out = static_cast<int>(u);
         return true;
     }
+    if (j.is_number_float()) {
+        // A whole number written as 2.0 by another writer is still that number.
+        const double d = j.get<double>();
+        if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::floor(d))
+            return false;
+        out = static_cast<int>(d);
+        return true;
+    }
     if (!j.is_number_integer()) return false;
     const auto v = j.get<int64_t>();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return stamp;
+}
+
+// The raw members of a JSON object in text that is already known to be valid
+// JSON, so that what is kept aside is the stored bytes, not a re-rendering.
+size_t SkipSpace(std::string_view t, size_t p) {
+    while (p < t.size() && (t[p] == ' ' || t[p] == '\t' || t[p] == '\n' || t[p] == '\r')) ++p;
+    return p;
+}
+
+size_t SkipString(std::string_view t, size_t p) {
+    for (++p; p < t.size() && t[p] != '"'; ++p)
+        if (t[p] == '\\') ++p;
+    return std::min(p + 1, t.size());
+}
+
+size_t SkipValue(std::string_view t, size_t p) {
+    if (p >= t.size()) return p;
+    if (t[p] == '"') return SkipString(t, p);
+    if (t[p] == '{' || t[p] == '[') {
+        int depth = 0;
+        while (p < t.size()) {
+            const char c = t[p];
+            if (c == '"') {
+                p = SkipString(t, p);
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0) return p + 1;
+            ++p;
+        }
+        return p;
+    }
+    while (p < t.size() && std::string_view(",}] \t\r\n").find(t[p]) == std::string_view::npos) ++p;
+    return p;
+}
+
+using RawMembers = std::map<std::string, std::string, std::less<>>;
+
+RawMembers Members(std::string_view t) {
+    RawMembers out;
+    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
+    size_t p = SkipSpace(t, 0);
+    if (p >= t.size() || t[p] != '{') return out;
+    p = SkipSpace(t, p + 1);
+    while (p < t.size() && t[p] == '"') {
+        const size_t keyEnd = SkipString(t, p);
+        const nlohmann::json key = nlohmann::json::parse(t.begin() + p, t.begin() + keyEnd, nullptr, false);
+        p = SkipSpace(t, keyEnd);
+        if (p >= t.size() || t[p] != ':') break;
+        p = SkipSpace(t, p + 1);
+        const size_t end = SkipValue(t, p);
+        if (key.is_string()) out[key.get<std::string>()] = std::string(t.substr(p, end - p));
+        p = SkipSpace(t, end);
+        if (p < t.size() && t[p] == ',') p = SkipSpace(t, p + 1);
+    }
+    return out;
+}
+
+std::string RawOr(const RawMembers& raw, const std::string& key, const nlohmann::json& parsed) {
+    auto it = raw.find(key);
+    return it != raw.end() ? it->second : parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void LoadFromBackend() {
@@ -266,34 +345,76 @@ std::string PreferenceStore::Serialize() {
 bool PreferenceStore::Deserialize(const std::string& text) {
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) return false;
-    static const char* const sections[] = {"int", "float", "string"};
-    for (const char* section : sections)
-        if (root.contains(section) && !root[section].is_object()) return false;
 
+    // What cannot be read is kept aside one piece at a time, so one bad entry
+    // costs nothing but itself.
+    struct Unreadable {
+        std::string name, text, problem;
+    };
+    std::vector<Unreadable> unreadable;
     ValueMap values;
-    int skipped = 0;
-    if (auto it = root.find("int"); it != root.end())
-        for (const auto& [key, j] : it->items()) {
-            int v = 0;
-            if (IntFromJson(j, v)) values[key] = v;
-            else ++skipped;
+    const RawMembers sections = Members(text);
+    for (const auto& [section, body] : root.items()) {
+        const std::string rawSection = RawOr(sections, section, body);
+        if (section != "int" && section != "float" && section != "string") {
+            unreadable.push_back({section, rawSection, "is not a section of the store"});
+            continue;
         }
-    if (auto it = root.find("float"); it != root.end())
-        for (const auto& [key, j] : it->items()) {
-            float v = 0;
-            if (FloatFromJson(j, v)) values[key] = v;
-            else ++skipped;
+        if (!body.is_object()) {
+            unreadable.push_back({section, rawSection, "is not an object of entries"});
+            continue;
         }
-    if (auto it = root.find("string"); it != root.end())
-        for (const auto& [key, j] : it->items()) {
-            if (j.is_string()) values[key] = j.get<std::string>();
-            else ++skipped;
+        const RawMembers entries = Members(rawSection);
+        for (const auto& [key, j] : body.items()) {
+            const char* problem = nullptr;
+            if (section == "int") {
+                int v = 0;
+                if (IntFromJson(j, v)) values[key] = v;
+                else problem = "is not a whole number in the int range";
+            } else if (section == "float") {
+                float v = 0;
+                if (FloatFromJson(j, v) && std::isfinite(v)) values[key] = v;
+                else problem = "is not a finite number";
+            } else if (j.is_string()) {
+                values[key] = j.get<std::string>();
+            } else {
+                problem = "is not a text";
+            }
+            if (problem) unreadable.push_back({section + "." + key, RawOr(entries, key, j), problem});
         }
-    if (skipped > 0) Log::Warning("PreferenceStore: skipped " + std::to_string(skipped) + " entries of the wrong form");
+    }
     State& s = S();
     s.values = std::move(values);
     s.dirty = false;
+    const std::string where = s.backend ? " in " + s.backend->Describe() : "";
+    for (Unreadable& u : unreadable) {
+        const std::string name = u.name;
+        const std::string kept = KeepAside(name, std::move(u.text));
+        Log::Warning("PreferenceStore: \"" + name + "\"" + where + " " + u.problem + "; kept as \"" + kept +
+                     "\", the other entries are read");
+    }
     return true;
+}
+
+std::vector<std::string> PreferenceStore::Keys() {
+    std::vector<std::string> keys;
+    keys.reserve(S().values.size());
+    for (const auto& entry : S().values) keys.push_back(entry.first);
+    return keys;
+}
+
+std::string PreferenceStore::KeepAside(std::string_view name, std::string text) {
+    State& s = S();
+    const std::string prefix = std::string(name) + ".unreadable-";
+    for (auto it = s.values.lower_bound(prefix); it != s.values.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it)
+        if (const auto* kept = std::get_if<std::string>(&it->second); kept && *kept == text) return it->first;
+    const std::string base = prefix + UtcStamp();
+    std::string key = base;
+    for (int n = 1; s.values.find(key) != s.values.end(); ++n) key = base + "-" + std::to_string(n);
+    s.values.emplace(key, Value(std::move(text)));
+    s.dirty = true;
+    return key;
 }
 
 } // namespace eng

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -25,6 +26,13 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Every key, in sorted order.
+    static std::vector<std::string> Keys();
+
+    // Keeps text that could not be used under "<name>.unreadable-<UTC
+    // yyyyMMdd-HHmmss>[-n]", a text key that no later copy takes, and returns
+    // that key. A copy already kept with the same text is reused.
+    static std::string KeepAside(std::string_view name, std::string text);
 
     // Flushes to the backend. False (with a log line) when the write failed;
     // the values stay in memory and the next Save tries again.
@@ -46,7 +54,10 @@ public:
 
     // The stored text of the current values, and the reverse (for backends and tests).
     static std::string Serialize();
-    // False when text is not a store text; the values are then left unchanged.
+    // False when text is not a JSON object; the values are then left unchanged.
+    // Otherwise every readable entry loads, and a section or entry that cannot
+    // be read (or a float that is not finite) is kept aside with its original
+    // text and one log line.
     static bool Deserialize(const std::string& text);
 };
 

@@ -181,6 +181,15 @@ std::string FuzzChecks::StoreText(std::string_view input) {
     return problem;
 }
 
+namespace {
+// Whether a text key starting with prefix holds text.
+bool KeptAside(std::string_view prefix, std::string_view text) {
+    for (const std::string& key : PreferenceStore::Keys())
+        if (key.rfind(prefix, 0) == 0 && PreferenceStore::GetString(key) == text) return true;
+    return false;
+}
+} // namespace
+
 std::string FuzzChecks::PlayerRecord(std::string_view input) {
     eng::LogCapture quiet;
     std::string problem;
@@ -206,7 +215,7 @@ std::string FuzzChecks::PlayerRecord(std::string_view input) {
     UserData::Load(false);
     if (!UserData::current) {
         problem = "no record after a load";
-    } else if (!record && !input.empty() && PreferenceStore::GetString(UserData::kUnreadableKey) != input) {
+    } else if (!record && !input.empty() && !KeptAside(UserData::kKeptAsidePrefix, input)) {
         problem = "an unreadable record was not kept";
     } else if (record && (UserData::current->level != record->level || UserData::current->name != record->name)) {
         problem = "the loaded record differs from the stored one";

@@ -4,6 +4,7 @@
 #include "tests/engine/store/TempFolder.h"
 #include <ctime>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using eng::LogCapture;
 using eng::PreferenceStore;
@@ -160,7 +161,7 @@ TEST_F(UserDataTest, UnreadableLastActiveTimeStartsDaysAtOneOnlyFromZero) {
             ASSERT_TRUE(UserData::Load(false));
             EXPECT_EQ(UserData::current->dayActive, stored == 0 ? 1 : stored);
             EXPECT_FALSE(UserData::current->isDifferentDayFromLastSession);
-            EXPECT_EQ(UserData::current->session, 1);
+            EXPECT_EQ(UserData::current->session, 2) << "a stored record is a returning player";
         }
 }
 
@@ -220,6 +221,14 @@ TEST_F(UserDataTest, EveryFieldSurvivesASaveAndLoad) {
     EXPECT_EQ(r.adsData.GetRewardedAdsCount("\xc3\xa9t\xc3\xa9"), 4);
 }
 
+// Every text key that holds a kept-aside copy of the record.
+std::vector<std::string> KeptCopies() {
+    std::vector<std::string> out;
+    for (const std::string& key : PreferenceStore::Keys())
+        if (key.rfind(UserData::kKeptAsidePrefix, 0) == 0) out.push_back(PreferenceStore::GetString(key));
+    return out;
+}
+
 TEST_F(UserDataTest, UnreadableStoredTextIsKeptAsideAndANewRecordStarts) {
     const char* texts[] = {"{", "not json", "[]", "null", "42", "\"Me\"", "{\"level\":2,}"};
     for (const char* text : texts) {
@@ -230,17 +239,148 @@ TEST_F(UserDataTest, UnreadableStoredTextIsKeptAsideAndANewRecordStarts) {
         LogCapture log;
         ASSERT_TRUE(UserData::Load(false));
         EXPECT_EQ(UserData::current->level, 1);
-        EXPECT_EQ(UserData::current->session, 1);
+        EXPECT_EQ(UserData::current->session, 2) << "a stored text, even a broken one, is not a first run";
         EXPECT_EQ(UserData::current->dayActive, 1);
-        EXPECT_EQ(PreferenceStore::GetString("user_data_unreadable"), text);
-        EXPECT_EQ(log.Count("user_data_unreadable"), 1);
+        EXPECT_EQ(KeptCopies(), std::vector<std::string>{text});
+        EXPECT_EQ(log.Count(UserData::kKeptAsidePrefix), 1);
         UserData::Save();
-        EXPECT_EQ(PreferenceStore::GetString("user_data_unreadable"), text);
+        EXPECT_EQ(KeptCopies(), std::vector<std::string>{text});
         ASSERT_NE(UserData::FromJson(PreferenceStore::GetString("user_data")), nullptr);
     }
 }
 
-TEST_F(UserDataTest, MissingOrMistypedKeysTakeNewRecordDefaults) {
+// A record with every field away from its default, stored on an earlier day.
+nlohmann::ordered_json GoodRecord() {
+    return nlohmann::ordered_json::parse(
+        R"({"name":"Ann","level":7,"dayActive":3,"session":4,"rated":true,"lastActiveTime":"03/01/2024 10:00:00",)"
+        R"("isDifferentDayFromLastSession":false,"adsData":{"removedAds":true,"interstitialImpression":12,)"
+        R"("rewardedImpression":2,"rewardedAdCounters":[{"id":"a","count":2}]},"tempData":{}})");
+}
+
+struct Loaded {
+    std::string name = "Ann";
+    int level = 7, dayActive = 4, session = 5;
+    bool rated = true, removedAds = true;
+    int interstitialImpression = 12, rewardedImpression = 2;
+    size_t counters = 1;
+};
+
+struct DamagedCase {
+    const char* name;
+    std::vector<std::string> path; // where the bad value goes in the good record
+    std::string value;             // JSON
+    void (*expect)(Loaded&);       // the fields that differ from the good record after loading
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedRecordTest : public UserDataTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+// One bad field: it alone takes the new-record default, with a line naming it
+// and its value; the record's text is kept aside byte for byte; the player
+// keeps the level and is not taken for a new one.
+TEST_P(DamagedRecordTest, OnlyTheBadFieldTakesItsDefault) {
+    const DamagedCase& c = GetParam();
+    nlohmann::ordered_json j = GoodRecord();
+    nlohmann::ordered_json* slot = &j;
+    for (const std::string& key : c.path) slot = &(*slot)[key];
+    *slot = nlohmann::ordered_json::parse(c.value);
+    // Spaces as another writer might leave them: the kept copy must be these very bytes.
+    std::string text = j.dump(1, ' ');
+    PreferenceStore::SetString("user_data", text);
+    LogCapture log;
+    ASSERT_TRUE(UserData::Load(false));
+    Loaded want;
+    c.expect(want);
+    const UserData& u = *UserData::current;
+    EXPECT_EQ(u.name, want.name);
+    EXPECT_EQ(u.level, want.level);
+    EXPECT_EQ(u.dayActive, want.dayActive);
+    EXPECT_EQ(u.session, want.session);
+    EXPECT_NE(u.session, 1) << "a stored record is never a first run";
+    EXPECT_EQ(u.rated, want.rated);
+    EXPECT_EQ(u.adsData.removedAds, want.removedAds);
+    EXPECT_EQ(u.adsData.interstitialImpression, want.interstitialImpression);
+    EXPECT_EQ(u.adsData.rewardedImpression, want.rewardedImpression);
+    EXPECT_EQ(u.adsData.rewardedAdCounters.size(), want.counters);
+
+    std::string field;
+    for (const std::string& key : c.path) field += (field.empty() ? "" : ".") + key;
+    EXPECT_EQ(log.Count("field \"" + field + "\""), 1) << "one line names the field";
+    const std::string shown = nlohmann::ordered_json::parse(c.value).dump();
+    const std::string named = "holds " + (shown.size() <= 80 ? shown + ";" : shown.substr(0, 40));
+    EXPECT_EQ(log.Count(named), 1) << "and its value: " << named;
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{text});
+
+    // Loading the same damage again keeps no second copy; a new damage keeps its own.
+    ASSERT_TRUE(UserData::Load(true));
+    EXPECT_EQ(KeptCopies().size(), 1u);
+    UserData::Save();
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{text}) << "a save does not touch the kept copy";
+    PreferenceStore::SetString("user_data", R"({"level":"x"})");
+    ASSERT_TRUE(UserData::Load(true));
+    EXPECT_EQ(KeptCopies().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedRecordTest,
+    ::testing::Values(
+        DamagedCase{"level_text", {"level"}, R"("7x")", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"level_fraction", {"level"}, "7.5", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"level_zero", {"level"}, "0", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"level_negative", {"level"}, "-3", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"level_too_big", {"level"}, "4294967296", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"level_null", {"level"}, "null", [](Loaded& w) { w.level = 1; }},
+        DamagedCase{"rated_text", {"rated"}, R"("yes")", [](Loaded& w) { w.rated = false; }},
+        DamagedCase{"rated_two", {"rated"}, "2", [](Loaded& w) { w.rated = false; }},
+        DamagedCase{"session_text", {"session"}, R"("x")", [](Loaded& w) { w.session = 2; }},
+        DamagedCase{"session_negative", {"session"}, "-4", [](Loaded& w) { w.session = 2; }},
+        DamagedCase{"days_fraction", {"dayActive"}, "2.5", [](Loaded& w) { w.dayActive = 1; }},
+        DamagedCase{"name_number", {"name"}, "5", [](Loaded& w) { w.name = "Me"; }},
+        DamagedCase{"temp_number", {"tempData"}, "3", [](Loaded&) {}},
+        DamagedCase{"ads_array", {"adsData"}, "[]",
+                    [](Loaded& w) {
+                        w.removedAds = false;
+                        w.interstitialImpression = w.rewardedImpression = 0;
+                        w.counters = 0;
+                    }},
+        DamagedCase{"impressions_negative", {"adsData", "interstitialImpression"}, "-5",
+                    [](Loaded& w) { w.interstitialImpression = 0; }},
+        DamagedCase{"removed_ads_text", {"adsData", "removedAds"}, R"("true")", [](Loaded& w) { w.removedAds = false; }},
+        DamagedCase{"counters_object", {"adsData", "rewardedAdCounters"}, "{}", [](Loaded& w) { w.counters = 0; }},
+        DamagedCase{"huge_name", {"name"}, "[\"" + std::string(200000, 'x') + "\"]", [](Loaded& w) { w.name = "Me"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserDataTest, OtherWritersFormsOfNumbersAndBooleansRead) {
+    struct Case {
+        const char* text;
+        int level;
+        bool rated, removedAds;
+    };
+    const Case cases[] = {
+        {R"({"level":"7","rated":1,"adsData":{"removedAds":0}})", 7, true, false},
+        {R"({"level":7.0,"rated":0,"adsData":{"removedAds":1}})", 7, false, true},
+        {R"({"level":"7.0","rated":true,"adsData":{"removedAds":1.0}})", 7, true, true},
+        {R"({"level":"+12","rated":false})", 12, false, false},
+        {R"({"level":2147483647})", 2147483647, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UserData::Unload();
+        PreferenceStore::DeleteAll();
+        PreferenceStore::SetString("user_data", c.text);
+        LogCapture log;
+        ASSERT_TRUE(UserData::Load(false));
+        EXPECT_EQ(UserData::current->level, c.level);
+        EXPECT_EQ(UserData::current->rated, c.rated);
+        EXPECT_EQ(UserData::current->adsData.removedAds, c.removedAds);
+        EXPECT_EQ(UserData::current->session, 2) << "read records are returning players";
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+        EXPECT_TRUE(KeptCopies().empty());
+    }
+}
+
+TEST_F(UserDataTest, MissingKeysTakeNewRecordDefaultsQuietly) {
     struct Case {
         const char* text;
         int level, dayActive, session;
@@ -248,13 +388,10 @@ TEST_F(UserDataTest, MissingOrMistypedKeysTakeNewRecordDefaults) {
         const char* name;
     };
     const Case cases[] = {
-        {R"({})", 1, 1, 1, false, "Me"},
-        {R"({"level":7})", 7, 1, 1, false, "Me"},
+        {R"({})", 1, 1, 2, false, "Me"},
+        {R"({"level":7})", 7, 1, 2, false, "Me"},
         {R"({"level":7,"session":4,"rated":true,"name":"Ann"})", 7, 1, 5, true, "Ann"},
-        {R"({"level":"7","rated":1,"name":5,"dayActive":2.5,"session":null,"adsData":[],"tempData":3})", 1, 1, 1,
-         false, "Me"},
-        {R"({"level":4294967296,"session":-2147483649})", 1, 1, 1, false, "Me"},
-        {R"({"level":-3,"dayActive":2147483647,"session":2147483647})", -3, 2147483647, 2147483647, false, "Me"},
+        {R"({"dayActive":2147483647,"session":2147483647})", 1, 2147483647, 2147483647, false, "Me"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -268,9 +405,16 @@ TEST_F(UserDataTest, MissingOrMistypedKeysTakeNewRecordDefaults) {
         EXPECT_EQ(u.session, c.session);
         EXPECT_EQ(u.rated, c.rated);
         EXPECT_EQ(u.name, c.name);
-        EXPECT_FALSE(PreferenceStore::HasKey("user_data_unreadable"));
+        EXPECT_TRUE(KeptCopies().empty());
         EXPECT_TRUE(log.Lines().empty());
     }
+}
+
+TEST_F(UserDataTest, CountersStopAtTheLargestValue) {
+    EXPECT_EQ(UserData::Increment(0), 1);
+    EXPECT_EQ(UserData::Increment(-1), 0);
+    EXPECT_EQ(UserData::Increment(2147483646), 2147483647);
+    EXPECT_EQ(UserData::Increment(2147483647), 2147483647);
 }
 
 TEST_F(UserDataTest, PartlyBrokenAdsDataKeepsWhatReads) {
@@ -278,7 +422,12 @@ TEST_F(UserDataTest, PartlyBrokenAdsDataKeepsWhatReads) {
         "user_data",
         R"({"adsData":{"interstitialImpression":3,"removedAds":"yes",)"
         R"("rewardedAdCounters":[{"id":"a","count":2},5,{"count":1},{"id":"b","count":"x"}]},"coins":10})");
+    LogCapture log;
     ASSERT_TRUE(UserData::Load(false));
+    EXPECT_EQ(log.Count("field \"adsData.removedAds\" holds \"yes\""), 1);
+    EXPECT_EQ(log.Count("field \"adsData.rewardedAdCounters[1]\" holds 5"), 1);
+    EXPECT_EQ(log.Count("field \"adsData.rewardedAdCounters[3].count\" holds \"x\""), 1);
+    EXPECT_EQ(KeptCopies().size(), 1u);
     const AdsData& a = UserData::current->adsData;
     EXPECT_EQ(a.interstitialImpression, 3);
     EXPECT_FALSE(a.removedAds);

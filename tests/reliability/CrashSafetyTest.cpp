@@ -122,7 +122,8 @@ TEST_F(CrashSafety, KilledSaveLeavesTheLastOrTheNextWholeRecordAndOptions) {
         const std::string text = PreferenceStore::GetString(UserData::kStoreKey);
         const std::unique_ptr<UserData> record = UserData::FromJson(text);
         ASSERT_TRUE(record) << "no whole player record after the kill: " << text.substr(0, 80);
-        EXPECT_FALSE(PreferenceStore::HasKey(UserData::kUnreadableKey));
+        for (const std::string& key : PreferenceStore::Keys())
+            EXPECT_EQ(key.find(".unreadable-"), std::string::npos) << "something was kept aside: " << key;
         const int k = record->level;
         EXPECT_GE(k, acked) << "an acknowledged save was lost";
         EXPECT_LE(k, acked + 1) << "a state from the future";

@@ -7,6 +7,7 @@
 #include "sdk/NullAnalytics.h"
 #include "tests/sdk/SdkTestSupport.h"
 #include <gtest/gtest.h>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -58,6 +59,36 @@ TEST_F(LocalRecordsTest, AnalyticsAppendsToAnEarlierRunsFile) {
     const auto lines = sdktest::ReadJsonLines(folder.File("analytics.jsonl"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1]["name"], "second");
+}
+
+TEST_F(LocalRecordsTest, TornLastLineDoesNotSwallowTheNextRecord) {
+    // An earlier run died in the middle of its second line.
+    const std::string earlier = "{\"kind\":\"event\",\"name\":\"whole\"}\n{\"kind\":\"ev";
+    for (const std::string& name : {std::string(LocalAnalytics::kFileName), std::string(LocalAttribution::kFileName)}) {
+        std::ofstream(folder.File(name), std::ios::binary) << earlier;
+    }
+    { LocalAnalytics({folder.Folder()}).LogEvent("next"); }
+    {
+        LocalAttribution attribution(folder.Folder());
+        AdRevenueRecord r;
+        r.source = "s";
+        attribution.TrackAdRevenue(r);
+    }
+    for (const std::string& name : {std::string(LocalAnalytics::kFileName), std::string(LocalAttribution::kFileName)}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder.File(name), std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "{\"kind\":\"event\",\"name\":\"whole\"}");
+        EXPECT_EQ(lines[1], "{\"kind\":\"ev") << "the torn line stays as it was";
+        EXPECT_FALSE(nlohmann::ordered_json::parse(lines[2], nullptr, false).is_discarded()) << lines[2];
+    }
+    // A file that ends cleanly gets no empty line.
+    { LocalAnalytics({folder.Folder()}).LogEvent("after"); }
+    std::ifstream in(folder.File(LocalAnalytics::kFileName), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("\n\n"), std::string::npos);
 }
 
 TEST_F(LocalRecordsTest, NamesTheServiceWouldRefuseAreWarnedAboutButKept) {

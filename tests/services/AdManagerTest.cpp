@@ -1,3 +1,4 @@
+#include "engine/core/Log.h"
 #include "tests/services/ServicesTestSupport.h"
 #include <cmath>
 
@@ -275,6 +276,48 @@ INSTANTIATE_TEST_SUITE_P(Formats, AdManagerEarlyEvents,
                          ::testing::Values(EarlyCase{"Interstitial", false, 8, "fs_forced_ads_", 10, 11},
                                            EarlyCase{"Rewarded", true, 3, "fs_rewarded_ads_", 5, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdManagerTest, ImpressionCountsStopAtTheLargestValueAndNameNoNegativeCount) {
+    settings.adTestMode.autoCloseSeconds = 0.5;
+    AdManager* m = StartAdScene();
+    RemoteConfigControl::interstitialAds_Interval = 0;
+    UserData::current->adsData.interstitialImpression = std::numeric_limits<int>::max() - 1;
+    UserData::current->adsData.rewardedImpression = std::numeric_limits<int>::max();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(RunUntil([&] { return InterstitialReady() && RewardedReady() && m->doneAdsInterval; }, 5.0));
+        m->ShowInterstitialAd();
+        RunSeconds(1.0);
+        ASSERT_TRUE(RunUntil([&] { return RewardedReady(); }, 5.0));
+        m->ShowRewardedAd();
+        RunSeconds(1.0);
+    }
+    EXPECT_EQ(UserData::current->adsData.interstitialImpression, std::numeric_limits<int>::max());
+    EXPECT_EQ(UserData::current->adsData.rewardedImpression, std::numeric_limits<int>::max());
+    for (const auto& n : EventNames()) {
+        EXPECT_EQ(n.rfind("fs_forced_ads_", 0), std::string::npos) << n;
+        EXPECT_EQ(n.rfind("fs_rewarded_ads_", 0), std::string::npos) << n;
+    }
+}
+
+TEST_F(AdManagerTest, NonFiniteRevenueSumsRestartInsteadOfStoppingTheThreshold) {
+    settings.adTestMode.interstitialRevenue = 0.004;
+    settings.adTestMode.autoCloseSeconds = 0.5;
+    AdManager* m = StartAdScene();
+    RemoteConfigControl::interstitialAds_Interval = 0;
+    eng::PreferenceStore::SetFloat("TaichiTroasCache", std::numeric_limits<float>::quiet_NaN());
+    eng::PreferenceStore::SetFloat("Total_Revenue", std::numeric_limits<float>::infinity());
+    eng::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(RunUntil([&] { return InterstitialReady() && m->doneAdsInterval; }, 5.0));
+        m->ShowInterstitialAd();
+        RunSeconds(1.0);
+    }
+    ASSERT_EQ(Events("ad_revenue_with_threshold").size(), 1u) << "NaN must not stop the threshold event";
+    EXPECT_EQ(eng::PreferenceStore::GetFloat("TaichiTroasCache", -1.0f), 0.0f);
+    EXPECT_NEAR(eng::PreferenceStore::GetFloat("Total_Revenue"), 0.012f, 1e-6f);
+    EXPECT_EQ(log.Count("\"TaichiTroasCache\" is not a finite number"), 1);
+    EXPECT_EQ(log.Count("\"Total_Revenue\" is not a finite number"), 1);
+}
 
 TEST_F(AdManagerTest, ThreeRevenuesOf0004CrossTheThresholdOnce) {
     settings.adTestMode.interstitialRevenue = 0.004;

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <functional>
+#include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using eng::LogCapture;
 using eng::PreferenceStore;
@@ -57,8 +61,6 @@ const Entry kEntries[] = {
     F("whole", 2.0f),
     F("tiny", std::numeric_limits<float>::denorm_min()),
     F("huge", std::numeric_limits<float>::max()),
-    F("inf", std::numeric_limits<float>::infinity()),
-    F("-inf", -std::numeric_limits<float>::infinity()),
     F("negzero", -0.0f),
     T("empty", ""),
     T("json", "{\"level\":3,\"name\":\"Me\"}"),
@@ -103,10 +105,8 @@ TEST_F(StoreTest, ValuesKeepTheirTypeInMemoryAndThroughTheFile) {
     ExpectAll();
     PreferenceStore::UseFile(PrefsPath());
     PutAll();
-    PreferenceStore::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
     SaveAndReopen();
     ExpectAll();
-    EXPECT_TRUE(std::isnan(PreferenceStore::GetFloat("nan", 1.0f)));
     struct stat st {};
     ASSERT_EQ(::stat(PrefsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "preferences are private to the user";
@@ -213,7 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, CorruptFileTest,
                          ::testing::Values(CorruptCase{"garbage", "not json at all"}, CorruptCase{"empty", ""},
                                            CorruptCase{"truncated", "{\"int\":{\"a\":1},\"string\":{\"s\":\"ab"},
                                            CorruptCase{"array", "[1,2,3]"},
-                                           CorruptCase{"section_not_object", "{\"int\":5}"},
                                            CorruptCase{"binary", "\x01\x02\xff\xfe"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -229,17 +228,142 @@ TEST_F(StoreTest, SecondCorruptFileGetsItsOwnName) {
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(StoreTest, MistypedEntriesAreSkippedAndTheRestRead) {
-    TempFolder::Write(PrefsPath(), R"({"int":{"ok":3,"big":4294967296,"frac":1.5,"text":"x"},)"
-                                   R"("float":{"f":2,"bad":"word","null":null},"string":{"s":"v","n":5},"other":1})");
+struct SalvageCase {
+    const char* name;
+    std::string text;
+    // Entries that must load (as texts, ints or floats by their section).
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::pair<std::string, int>> ints;
+    std::vector<std::pair<std::string, float>> floats;
+    // What is kept aside: the name of the section or entry, and its original bytes.
+    std::vector<std::pair<std::string, std::string>> kept;
+};
+
+void PrintTo(const SalvageCase& c, std::ostream* out) { *out << c.name; }
+
+class SalvageTest : public StoreTest, public ::testing::WithParamInterface<SalvageCase> {
+protected:
+    // The kept-aside copies, by the name they were kept for.
+    static std::map<std::string, std::string> Kept() {
+        std::map<std::string, std::string> out;
+        for (const std::string& key : PreferenceStore::Keys())
+            if (const size_t at = key.find(".unreadable-"); at != std::string::npos)
+                out[key.substr(0, at)] = PreferenceStore::GetString(key);
+        return out;
+    }
+    static void ExpectLoaded(const SalvageCase& c) {
+        for (const auto& [key, v] : c.texts) EXPECT_EQ(PreferenceStore::GetString(key, "(missing)"), v) << key;
+        for (const auto& [key, v] : c.ints) EXPECT_EQ(PreferenceStore::GetInt(key, -999), v) << key;
+        for (const auto& [key, v] : c.floats) EXPECT_EQ(PreferenceStore::GetFloat(key, -999.0f), v) << key;
+        EXPECT_EQ(Kept(), (std::map<std::string, std::string>(c.kept.begin(), c.kept.end())));
+    }
+};
+
+// One bad section or entry costs only itself: the rest loads, each bad piece
+// is named in one log line and kept aside as its stored bytes, and the file
+// itself is not set aside.
+TEST_P(SalvageTest, EveryReadableEntryLoadsAndTheRestIsKeptAside) {
+    const SalvageCase& c = GetParam();
+    TempFolder::Write(PrefsPath(), c.text);
     LogCapture log;
     PreferenceStore::UseFile(PrefsPath());
-    EXPECT_EQ(PreferenceStore::GetInt("ok"), 3);
-    EXPECT_EQ(PreferenceStore::GetFloat("f"), 2.0f);
-    EXPECT_EQ(PreferenceStore::GetString("s"), "v");
-    for (const char* key : {"big", "frac", "text", "bad", "null", "n"}) EXPECT_FALSE(PreferenceStore::HasKey(key)) << key;
-    EXPECT_TRUE(log.Contains("skipped 6"));
+    ExpectLoaded(c);
     EXPECT_TRUE(CorruptCopies().empty());
+    ASSERT_EQ(log.Lines().size(), c.kept.size());
+    for (const auto& [name, raw] : c.kept) EXPECT_EQ(log.Count("\"" + name + "\" in " + PrefsPath()), 1) << name;
+
+    // The kept copies reach the file with the next save and stay put.
+    ASSERT_TRUE(PreferenceStore::Save());
+    log.Clear();
+    PreferenceStore::UseFile(PrefsPath());
+    ExpectLoaded(c);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+const std::string kHuge(1 << 20, 'h');
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SalvageTest,
+    ::testing::Values(
+        SalvageCase{"int_section_array",
+                    R"({"int":[1, 2],"float":{"TaichiTroasCache":0.5},"string":{"user_data":"{\"level\":5}","id":"abc"}})",
+                    {{"user_data", R"({"level":5})"}, {"id", "abc"}}, {}, {{"TaichiTroasCache", 0.5f}}, {{"int", "[1, 2]"}}},
+        SalvageCase{"float_section_text", R"({"int":{"music":0},"float":"x","string":{"id":"abc"}})", {{"id", "abc"}},
+                    {{"music", 0}}, {}, {{"float", R"("x")"}}},
+        SalvageCase{"string_section_number", R"({"int":{"music":0},"string":  42 })", {}, {{"music", 0}}, {},
+                    {{"string", "42"}}},
+        SalvageCase{"record_as_object",
+                    "{\"int\":{\"music\":1},\"string\":{\"user_data\":{ \"level\": 5,\n \"name\":\"Me\" },\"id\":\"abc\"}}",
+                    {{"id", "abc"}}, {{"music", 1}}, {}, {{"string.user_data", "{ \"level\": 5,\n \"name\":\"Me\" }"}}},
+        SalvageCase{"bad_ints",
+                    R"({"int":{"ok":3,"big":4294967296,"frac":1.5,"text":"7","whole":2.0,"null":null}})", {},
+                    {{"ok", 3}, {"whole", 2}}, {},
+                    {{"int.big", "4294967296"}, {"int.frac", "1.5"}, {"int.text", R"("7")"}, {"int.null", "null"}}},
+        SalvageCase{"non_finite_floats",
+                    R"({"float":{"TaichiTroasCache":"nan","Total_Revenue":"inf","low":"-inf","word":"w","f":2,"over":1e39}})",
+                    {}, {}, {{"f", 2.0f}},
+                    {{"float.TaichiTroasCache", R"("nan")"},
+                     {"float.Total_Revenue", R"("inf")"},
+                     {"float.low", R"("-inf")"},
+                     {"float.word", R"("w")"},
+                     {"float.over", "1e39"}}},
+        SalvageCase{"text_entries", R"({"string":{"s":"v","n":5,"o":{"a":[1,{"b":"}"}]}}})", {{"s", "v"}}, {}, {},
+                    {{"string.n", "5"}, {"string.o", R"({"a":[1,{"b":"}"}]})"}}},
+        SalvageCase{"unknown_section", R"({"int":{"a":1},"other":{"x":"y"}})", {}, {{"a", 1}}, {},
+                    {{"other", R"({"x":"y"})"}}},
+        SalvageCase{"escaped_key", R"({"string":{"caf\u00e9":5,"ok":"\u00e9"}})", {{"ok", "\xc3\xa9"}}, {}, {},
+                    {{"string.caf\xc3\xa9", "5"}}},
+        SalvageCase{"huge_text", "{\"string\":{\"big\":\"" + kHuge + "\"},\"int\":{\"a\":[]}}", {{"big", kHuge}}, {}, {},
+                    {{"int.a", "[]"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, NonFiniteFloatsLiveInMemoryButReadBackAsAbsent) {
+    PreferenceStore::UseFile(PrefsPath());
+    PreferenceStore::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    PreferenceStore::SetFloat("inf", std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(PreferenceStore::GetFloat("nan", 1.0f)));
+    LogCapture log;
+    SaveAndReopen();
+    EXPECT_FALSE(PreferenceStore::HasKey("nan"));
+    EXPECT_FALSE(PreferenceStore::HasKey("inf"));
+    EXPECT_EQ(PreferenceStore::GetFloat("nan", 1.0f), 1.0f);
+    EXPECT_EQ(log.Count("is not a finite number"), 2);
+}
+
+// Paths that are not a store file are refused at once, without reading them,
+// and moved out of the way; the store starts empty and saves normally.
+TEST_F(StoreTest, NonRegularAndOversizedFilesAreRefusedAndKept) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"endless", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, "not a regular file"},
+        {"folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }, "not a regular file"},
+        {"oversized",
+         [](const std::string& p) {
+             TempFolder::Write(p, R"({"int":{"a":1}})");
+             ASSERT_EQ(::truncate(p.c_str(), eng::FilePreferenceBackend::kMaxBytes + 1), 0);
+         },
+         "more than the"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(PrefsPath().c_str());
+        const size_t before = CorruptCopies().size();
+        c.make(PrefsPath());
+        LogCapture log;
+        PreferenceStore::UseFile(PrefsPath());
+        EXPECT_TRUE(log.Contains(c.problem));
+        EXPECT_FALSE(PreferenceStore::HasKey("a"));
+        EXPECT_EQ(CorruptCopies().size(), before + 1) << "the refused file is kept under a new name";
+        PreferenceStore::SetInt("b", 2);
+        SaveAndReopen();
+        EXPECT_EQ(PreferenceStore::GetInt("b"), 2);
+        PreferenceStore::UseMemory();
+    }
 }
 
 TEST_F(StoreTest, LeftoverTempFileNeverWinsOverTheWholeFile) {
