@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   python3-mapbox-earcut python3-shapely gdb
   emscripten fonttools chromium nodejs
+  libcurl4-openssl-dev libcpp-httplib-dev clickhouse-server
 )
 
 missing=()

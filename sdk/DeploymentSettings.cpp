@@ -1,5 +1,6 @@
 #include "sdk/DeploymentSettings.h"
 #include "engine/core/Log.h"
+#include "sdk/HttpClient.h"
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -81,6 +82,34 @@ struct Reader {
         target = v.get<std::string>();
     }
 
+    // An http(s) URL, or a path on the page's own site; anything else is refused and the local files stay.
+    void Url(const Json* obj, const std::string& where, const char* key, std::string& target) {
+        std::string text;
+        Text(obj, where, key, text, false);
+        if (text.empty()) return;
+        if (HttpClient::IsAbsoluteHttpUrl(text) || HttpClient::IsRelativeUrl(text)) {
+            target = text;
+            return;
+        }
+        Fault(where + "." + key,
+              "must be an http:// or https:// URL, or a path on the page's own site (it is \"" +
+                  HttpClient::LoggedUrl(text) + "\"); the local file is used",
+              false);
+    }
+
+    void Whole(const Json* obj, const std::string& where, const char* key, int min, int max, int& target) {
+        if (!obj || !obj->contains(key)) return;
+        const Json& v = obj->at(key);
+        if (!v.is_number_integer() || v.get<int64_t>() < min || v.get<int64_t>() > max) {
+            Fault(where + "." + key,
+                  "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) + "; keeping " +
+                      std::to_string(target),
+                  false);
+            return;
+        }
+        target = static_cast<int>(v.get<int64_t>());
+    }
+
     void Flag(const Json* obj, const std::string& where, const char* key, bool& target) {
         if (!obj || !obj->contains(key)) return;
         const Json& v = obj->at(key);
@@ -144,7 +173,7 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     const bool readable = !doc.is_discarded() && doc.is_object();
     Reader r{s, readable ? doc : empty};
     if (!readable) r.Fault("(whole file)", "is not a JSON object", true);
-    r.Unknown(r.root, "", {"adMediation", "analytics", "remoteConfig", "network"});
+    r.Unknown(r.root, "", {"adMediation", "analytics", "attribution", "delivery", "remoteConfig", "network"});
 
     const Json* ads = r.Section("adMediation", {"sdkKey", "interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId", "testMode"});
     r.Text(ads, "adMediation", "sdkKey", s.sdkKey, true);
@@ -195,14 +224,26 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     r.Number(test, tm, "autoCloseSeconds", 0.0, 3600.0, a.autoCloseSeconds);
     r.Number(test, tm, "bannerRefreshSeconds", 0.0, 86400.0, a.bannerRefreshSeconds);
 
-    const Json* an = r.Section("analytics", {"dependencyStatus", "dependencyDelay"});
+    const Json* an = r.Section("analytics", {"dependencyStatus", "dependencyDelay", "collectorUrl"});
     std::string status(DependencyStatusName(s.analytics.dependencyStatus));
     r.Text(an, "analytics", "dependencyStatus", status, false);
     if (!ParseDependencyStatus(status, s.analytics.dependencyStatus))
         r.Fault("analytics.dependencyStatus", "names no dependency status (\"" + status + "\"); keeping Available", false);
     r.Number(an, "analytics", "dependencyDelay", 0.0, 3600.0, s.analytics.dependencyDelay);
+    r.Url(an, "analytics", "collectorUrl", s.analytics.collectorUrl);
 
-    const Json* rc = r.Section("remoteConfig", {"file", "fetchLatency", "throttled", "throttleSeconds"});
+    const Json* at = r.Section("attribution", {"collectorUrl"});
+    r.Url(at, "attribution", "collectorUrl", s.attribution.collectorUrl);
+
+    const Json* dl = r.Section("delivery", {"batchRecords", "flushSeconds", "timeoutSeconds", "queueMaxRecords", "queueMaxBytes"});
+    Delivery& d = s.delivery;
+    r.Whole(dl, "delivery", "batchRecords", 1, 100000, d.batchRecords);
+    r.Number(dl, "delivery", "flushSeconds", 0.0, 3600.0, d.flushSeconds);
+    r.Number(dl, "delivery", "timeoutSeconds", 0.1, 600.0, d.timeoutSeconds);
+    r.Whole(dl, "delivery", "queueMaxRecords", 1, 10000000, d.queueMaxRecords);
+    r.Number(dl, "delivery", "queueMaxBytes", 1024.0, 1024.0 * 1024 * 1024, d.queueMaxBytes);
+
+    const Json* rc = r.Section("remoteConfig", {"file", "fetchLatency", "throttled", "throttleSeconds", "url", "timeoutSeconds"});
     std::string file = kDefaultRemoteConfigFile;
     r.Text(rc, "remoteConfig", "file", file, false);
     if (IsContainedName(file))
@@ -212,6 +253,8 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     r.Number(rc, "remoteConfig", "fetchLatency", 0.0, 3600.0, s.remoteConfig.fetchLatency);
     r.Flag(rc, "remoteConfig", "throttled", s.remoteConfig.throttled);
     r.Number(rc, "remoteConfig", "throttleSeconds", 0.0, 7.0 * 86400.0, s.remoteConfig.throttleSeconds);
+    r.Url(rc, "remoteConfig", "url", s.remoteConfig.url);
+    r.Number(rc, "remoteConfig", "timeoutSeconds", 0.1, 600.0, s.remoteConfig.timeoutSeconds);
 
     const Json* net = r.Section("network", {"reachability"});
     std::string reach = "platform";

@@ -33,12 +33,26 @@ public:
     struct Analytics {
         DependencyStatus dependencyStatus = DependencyStatus::Available;
         double dependencyDelay = 0.1;
+        std::string collectorUrl; // empty: records go to the local JSON-lines file
+    };
+    struct Attribution {
+        std::string collectorUrl; // empty: records go to the local JSON-lines file
+    };
+    // How queued records reach a collector (analytics and attribution alike).
+    struct Delivery {
+        int batchRecords = 500;       // at most this many records per POST
+        double flushSeconds = 5.0;    // a new record waits this long for others to share its POST
+        double timeoutSeconds = 10.0; // per POST
+        int queueMaxRecords = 10000;  // beyond either bound the oldest records are dropped
+        double queueMaxBytes = 5.0 * 1024 * 1024;
     };
     struct RemoteConfig {
         std::string file; // full path, resolved against the settings file's folder
         double fetchLatency = 0.3;
         bool throttled = false;
         double throttleSeconds = 3600.0;
+        std::string url;              // empty: the values come from file
+        double timeoutSeconds = 10.0; // per request to url
     };
 
     // Beside the game (relative to its working folder), unless --deployment names another file.
@@ -52,6 +66,8 @@ public:
     std::string bannerAdUnitId;
     AdTestMode adTestMode;
     Analytics analytics;
+    Attribution attribution;
+    Delivery delivery;
     RemoteConfig remoteConfig;
     ReachabilitySource reachability = ReachabilitySource::Platform;
 

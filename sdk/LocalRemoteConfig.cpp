@@ -13,19 +13,15 @@ LocalRemoteConfig::LocalRemoteConfig(Options o) : options(std::move(o)) {}
 
 LocalRemoteConfig::~LocalRemoteConfig() = default;
 
+std::string LocalRemoteConfig::DefaultText(const ConfigDefault& value) {
+    if (const auto* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&value)) return nlohmann::json(*d).dump();
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    return std::get<bool>(value) ? "true" : "false";
+}
+
 void LocalRemoteConfig::SetDefaults(const ConfigDefaults& values) {
-    for (const auto& [key, value] : values) {
-        std::string text;
-        if (const auto* i = std::get_if<int64_t>(&value))
-            text = std::to_string(*i);
-        else if (const auto* d = std::get_if<double>(&value))
-            text = nlohmann::json(*d).dump();
-        else if (const auto* s = std::get_if<std::string>(&value))
-            text = *s;
-        else
-            text = std::get<bool>(value) ? "true" : "false";
-        defaults[key] = std::move(text);
-    }
+    for (const auto& [key, value] : values) defaults[key] = DefaultText(value);
 }
 
 bool LocalRemoteConfig::ReadValuesFile(const std::string& file, ValueMap& values) {
@@ -36,13 +32,17 @@ bool LocalRemoteConfig::ReadValuesFile(const std::string& file, ValueMap& values
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    const nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    return ParseValues(buffer.str(), file, values);
+}
+
+bool LocalRemoteConfig::ParseValues(std::string_view text, const std::string& source, ValueMap& values) {
+    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
-        eng::Log::Error("Remote config: " + file + " is not valid JSON");
+        eng::Log::Error("Remote config: " + source + " is not valid JSON");
         return false;
     }
     if (!doc.is_object()) {
-        eng::Log::Error("Remote config: " + file + " must hold a JSON object of values");
+        eng::Log::Error("Remote config: " + source + " must hold a JSON object of values");
         return false;
     }
     values.clear();
@@ -52,7 +52,7 @@ bool LocalRemoteConfig::ReadValuesFile(const std::string& file, ValueMap& values
         else if (value.is_number() || value.is_boolean())
             values[key] = value.dump();
         else
-            eng::Log::Warning("Remote config: " + file + ": value of \"" + key + "\" is not a string, number or boolean; left out");
+            eng::Log::Warning("Remote config: " + source + ": value of \"" + key + "\" is not a string, number or boolean; left out");
     }
     return true;
 }

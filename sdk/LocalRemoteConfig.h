@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sdk {
@@ -38,6 +39,11 @@ public:
 
     // Reads a values file; false (with a log line naming the file) when it is missing or malformed.
     static bool ReadValuesFile(const std::string& file, std::map<std::string, std::string, std::less<>>& values);
+    // A default as the text the service keeps.
+    static std::string DefaultText(const ConfigDefault& value);
+    // ReadValuesFile for a text; source names it in the log lines.
+    static bool ParseValues(std::string_view text, const std::string& source,
+                            std::map<std::string, std::string, std::less<>>& values);
 
 private:
     struct PendingFetch {

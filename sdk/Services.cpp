@@ -1,6 +1,9 @@
 #include "sdk/Services.h"
 #include "engine/app/Application.h"
+#include "engine/app/MainThreadQueue.h"
 #include "engine/core/Log.h"
+#include "sdk/HttpClient.h"
+#include "sdk/HttpRemoteConfig.h"
 #include "sdk/LocalAdMediation.h"
 #include "sdk/LocalAnalytics.h"
 #include "sdk/LocalAttribution.h"
@@ -9,12 +12,15 @@
 #include "sdk/NullAnalytics.h"
 #include "sdk/NullAttribution.h"
 #include "sdk/NullRemoteConfig.h"
+#include <filesystem>
 
 namespace sdk {
 
 namespace {
 
 struct Hub {
+    // First, so it goes last: the services below hold on to it.
+    std::shared_ptr<HttpClient> http;
     std::unique_ptr<AnalyticsService> analytics = std::make_unique<NullAnalytics>();
     std::unique_ptr<RemoteConfigService> remoteConfig = std::make_unique<NullRemoteConfig>();
     std::unique_ptr<AdMediation> ads = std::make_unique<NullAdMediation>();
@@ -24,8 +30,30 @@ struct Hub {
 };
 
 Hub& TheHub() {
+    // The main-thread queue is made first so that it outlives the hub: an HTTP
+    // worker may post to it until the hub's client has stopped.
+    static const size_t queueFirst = eng::MainThreadQueue::PendingCount();
+    (void)queueFirst;
     static Hub hub;
     return hub;
+}
+
+std::shared_ptr<HttpClient> Http(Hub& hub) {
+    if (!hub.http) hub.http = HttpClient::CreatePlatform();
+    return hub.http;
+}
+
+// Only the page has an address that a relative URL could be resolved against.
+bool CanUse(const std::string& url, const char* field) {
+#if defined(__EMSCRIPTEN__)
+    (void)field;
+    return !url.empty();
+#else
+    if (url.empty() || HttpClient::IsAbsoluteHttpUrl(url)) return !url.empty();
+    eng::Log::Error(std::string("Services: ") + field + " \"" + HttpClient::LoggedUrl(url) +
+                    "\" is relative, which only the web page can resolve; the local file is used");
+    return false;
+#endif
 }
 
 } // namespace
@@ -58,13 +86,24 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
         LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus, settings.analytics.dependencyDelay});
     hub.attribution = std::make_unique<LocalAttribution>(userDataFolder);
 
-    LocalRemoteConfig::Options rc;
-    rc.file = settings.remoteConfig.file;
-    rc.fetchLatency = settings.remoteConfig.fetchLatency;
-    rc.throttled = settings.remoteConfig.throttled;
-    rc.throttleSeconds = settings.remoteConfig.throttleSeconds;
-    rc.online = online;
-    hub.remoteConfig = std::make_unique<LocalRemoteConfig>(std::move(rc));
+    if (CanUse(settings.remoteConfig.url, "remoteConfig.url")) {
+        HttpRemoteConfig::Options rc;
+        rc.url = settings.remoteConfig.url;
+        rc.timeoutSeconds = settings.remoteConfig.timeoutSeconds;
+        rc.throttleSeconds = settings.remoteConfig.throttleSeconds;
+        rc.cacheFile = (std::filesystem::path(userDataFolder) / kRemoteConfigCacheFile).string();
+        rc.online = online;
+        hub.remoteConfig = std::make_unique<HttpRemoteConfig>(std::move(rc), Http(hub));
+        eng::Log::Info("Services: remote values from " + HttpClient::LoggedUrl(settings.remoteConfig.url));
+    } else {
+        LocalRemoteConfig::Options rc;
+        rc.file = settings.remoteConfig.file;
+        rc.fetchLatency = settings.remoteConfig.fetchLatency;
+        rc.throttled = settings.remoteConfig.throttled;
+        rc.throttleSeconds = settings.remoteConfig.throttleSeconds;
+        rc.online = online;
+        hub.remoteConfig = std::make_unique<LocalRemoteConfig>(std::move(rc));
+    }
 
     hub.ads = std::make_unique<LocalAdMediation>(LocalAdMediation::Options{settings.adTestMode, online});
 

@@ -20,6 +20,9 @@ public:
     static AttributionService& Attribution();
     static const DeploymentSettings& Deployment();
 
+    // Where the HTTP remote configuration keeps its last answer, in the records folder.
+    static constexpr const char* kRemoteConfigCacheFile = "remote_config_cache.json";
+
     // The platform's answer unless the settings (or a test) override it.
     static eng::NetworkReachability InternetReachability();
     static bool IsOnline() { return InternetReachability() != eng::NetworkReachability::NotReachable; }
