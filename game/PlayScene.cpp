@@ -83,7 +83,7 @@ constexpr float kTopBarHeight = 220.0f;
 constexpr float kButtonRowY = 330.0f; // above the banner strip
 constexpr float kColorButtonSize = 190.0f;
 constexpr float kColorButtonSpacing = 260.0f;
-constexpr float kCornerButtonSize = 110.0f;
+constexpr float kCornerButtonSize = 120.0f; // 44 CSS px and more on a 390 x 844 phone
 // Play region: above the colour buttons, below the top bar. Win region: above
 // the win buttons, below the ribbon.
 constexpr Vec2 kPlayLowerLeft{60.0f, 470.0f};
@@ -521,9 +521,28 @@ eng::Button* CornerButton(GameObject* top, const char* name, bool left, const ch
     return button;
 }
 
+// Gives a panel's box and its buttons the rounded shapes of the rest of the screen.
+void RoundPanel(eng::Component& panel) {
+    GameObject* box = panel.gameObject().FindChild("Box");
+    if (!box) return;
+    auto Round = [](GameObject& o, float radius) {
+        auto* image = o.GetComponent<eng::Image>();
+        const auto* rect = o.GetComponent<RectTransform>();
+        if (!image || !rect) return;
+        const Vec2 size = rect->sizeDelta;
+        image->SetSprite(UiArt::RoundedRect(static_cast<int>(size.x * 0.5f), static_cast<int>(size.y * 0.5f),
+                                            radius < 0.0f ? size.y * 0.25f : radius));
+    };
+    Round(*box, 22.0f);
+    for (size_t i = 0; i < box->ChildCount(); ++i)
+        if (GameObject* child = box->GetChild(i); child->GetComponent<eng::Button>()) Round(*child, -1.0f);
+}
+
 void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std::shared_ptr<eng::AudioClip>& click) {
     SettingsUIController* settings = SettingsUIController::Create(*canvas, click);
     SkinPopup* skins = SkinPopup::Create(*canvas, click);
+    RoundPanel(*settings);
+    RoundPanel(*skins);
     scene.settingsPanel.Reset(settings);
     scene.skinPopup.Reset(skins);
     script.skinPopup.Reset(skins);

@@ -164,9 +164,10 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
     root->AddComponent<eng::Image>()->SetColor(kBackdrop);
 
     GameObject* box = GameObject::Create("Box", root);
-    eng::RectTransform* boxRect = Place(*box, {0.5f, 0.5f}, {0.0f, 40.0f}, {560.0f, 660.0f});
+    // Below the middle, so the panel sits between the top bar and the banner on every screen shape.
+    eng::RectTransform* boxRect = Place(*box, {0.5f, 0.5f}, {0.0f, -20.0f}, {640.0f, 880.0f});
     box->AddComponent<eng::Image>()->SetColor(kBox);
-    AddLabel(*box, "Title", "Settings", {0.5f, 1.0f}, {0.0f, -70.0f}, {480.0f, 80.0f}, 52.0f,
+    AddLabel(*box, "Title", "Settings", {0.5f, 1.0f}, {0.0f, -80.0f}, {480.0f, 80.0f}, 56.0f,
              eng::TextAnchor::MiddleCenter, kInk);
 
     auto* self = root->AddComponent<SettingsUIController>();
@@ -187,12 +188,14 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
         {"Vibration", &SettingsUIController::enabledVibrationButton, &SettingsUIController::disabledVibrationButton,
          &SettingsUIController::SetVibrationEnabled},
     };
-    float y = -180.0f;
+    // Every control at least kMinControlSize across: a fingertip on a phone.
+    const Vec2 toggle{200.0f, kMinControlSize};
+    float y = -220.0f;
     for (const Row& row : rows) {
-        AddLabel(*box, row.label, row.label, {0.5f, 1.0f}, {-110.0f, y}, {260.0f, 70.0f}, 40.0f,
+        AddLabel(*box, row.label, row.label, {0.5f, 1.0f}, {-120.0f, y}, {280.0f, 80.0f}, 44.0f,
                  eng::TextAnchor::MiddleLeft, kInk);
-        eng::Button* on = AddButton(*box, "On", "ON", {0.5f, 1.0f}, {150.0f, y}, {150.0f, 70.0f}, kOn, clickClip);
-        eng::Button* off = AddButton(*box, "Off", "OFF", {0.5f, 1.0f}, {150.0f, y}, {150.0f, 70.0f}, kOff, clickClip);
+        eng::Button* on = AddButton(*box, "On", "ON", {0.5f, 1.0f}, {160.0f, y}, toggle, kOn, clickClip);
+        eng::Button* off = AddButton(*box, "Off", "OFF", {0.5f, 1.0f}, {160.0f, y}, toggle, kOff, clickClip);
         const auto setter = row.setter;
         const eng::Ref<SettingsUIController> panel(self);
         on->onClick.AddListener([panel, setter] {
@@ -203,15 +206,16 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
         });
         self->*row.onButton = &on->gameObject();
         self->*row.offButton = &off->gameObject();
-        y -= 110.0f;
+        y -= 150.0f;
     }
 
-    eng::Button* close = AddButton(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 120.0f}, {240.0f, 80.0f}, kClose, clickClip);
+    eng::Button* close =
+        AddButton(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 160.0f}, {280.0f, kMinControlSize}, kClose, clickClip);
     const eng::Ref<SettingsUIController> panel(self);
     close->onClick.AddListener([panel] {
         if (panel) panel->Close();
     });
-    self->textInfo = AddLabel(*box, "Version", "", {0.5f, 0.0f}, {0.0f, 40.0f}, {520.0f, 40.0f}, 20.0f,
+    self->textInfo = AddLabel(*box, "Version", "", {0.5f, 0.0f}, {0.0f, 50.0f}, {560.0f, 40.0f}, 24.0f,
                               eng::TextAnchor::MiddleCenter, kOff);
     self->textInfo->SetWrapMode(eng::HorizontalWrapMode::Overflow);
     return self;

@@ -23,6 +23,7 @@ class SettingsUIController : public eng::Component {
 public:
     static constexpr float kFadeDuration = 0.25f;
     static constexpr float kHiddenOffsetY = 100.0f;
+    static constexpr float kMinControlSize = 112.0f; // canvas units: 44 CSS px on a 390 x 844 phone
 
     eng::Ref<eng::CanvasGroup> canvasGroup;
     eng::Ref<eng::RectTransform> rect;

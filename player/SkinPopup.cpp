@@ -152,13 +152,14 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
     root->AddComponent<eng::Image>()->SetColor(kBackdrop);
 
     GameObject* box = GameObject::Create("Box", root);
-    eng::RectTransform* boxRect = Place(*box, {0.5f, 0.0f}, {0.0f, 330.0f}, {640.0f, 520.0f});
+    // Its lower edge clear of the banner strip along the bottom of the screen.
+    eng::RectTransform* boxRect = Place(*box, {0.5f, 0.0f}, {0.0f, 480.0f}, {640.0f, 560.0f});
     box->AddComponent<eng::Image>()->SetColor(kBox);
     eng::ui::AddLabel(*box, "Title", "Pen Set", {0.5f, 1.0f}, {0.0f, -60.0f}, {500.0f, 70.0f}, 48.0f,
                       eng::TextAnchor::MiddleCenter, kInk);
 
     GameObject* penSet = GameObject::Create("PenSet", box);
-    Place(*penSet, {0.5f, 0.5f}, {0.0f, 10.0f}, {560.0f, 240.0f});
+    Place(*penSet, {0.5f, 0.5f}, {0.0f, 30.0f}, {560.0f, 240.0f});
     auto* penGroup = penSet->AddComponent<eng::CanvasGroup>();
     const Color bodies[] = {
         {0.91f, 0.33f, 0.31f, 1.0f}, {0.98f, 0.67f, 0.22f, 1.0f}, {0.98f, 0.85f, 0.30f, 1.0f},
@@ -181,7 +182,7 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
     self->rect = boxRect;
 
     GameObject* closeObject = GameObject::Create("Close", box);
-    Place(*closeObject, {0.5f, 0.0f}, {0.0f, 70.0f}, {240.0f, 80.0f});
+    Place(*closeObject, {0.5f, 0.0f}, {0.0f, 90.0f}, {280.0f, kMinControlSize});
     closeObject->AddComponent<eng::Image>()->SetColor(kClose);
     auto* close = closeObject->AddComponent<eng::Button>();
     if (clickClip) {
@@ -193,7 +194,7 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
                 if (sound) sound->OnPointerClick();
             });
     }
-    eng::ui::AddLabel(*closeObject, "Caption", "OK", {0.5f, 0.5f}, {}, {240.0f, 80.0f}, 36.0f,
+    eng::ui::AddLabel(*closeObject, "Caption", "OK", {0.5f, 0.5f}, {}, {280.0f, kMinControlSize}, 44.0f,
                       eng::TextAnchor::MiddleCenter, Color::White());
     const eng::Ref<SkinPopup> popup(self);
     close->onClick.AddListener([popup] {

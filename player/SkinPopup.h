@@ -23,6 +23,7 @@ public:
     static constexpr float kRiseDelay = 0.25f;
     static constexpr float kRiseDuration = 0.45f;
     static constexpr float kHiddenOffsetY = -220.0f;
+    static constexpr float kMinControlSize = 112.0f; // canvas units: 44 CSS px on a 390 x 844 phone
 
     eng::Ref<eng::CanvasGroup> canvasGroup;
     eng::Ref<eng::CanvasGroup> penSetCanvasGroup;
