@@ -62,6 +62,27 @@ Ring NoisyCircle(int n, unsigned seed) {
     return r;
 }
 
+// Teeth pointing up, traced clockwise: up the left side, along the teeth,
+// down the right side and back along the base. Four points a tooth.
+Ring Comb(int n) {
+    Ring r{"comb-" + std::to_string(n), "comb", {}};
+    const int teeth = std::max(1, (n - 2) / 4);
+    const float w = 2.0f * kRadius / static_cast<float>(2 * teeth);
+    r.points.push_back({0, 0});
+    for (int t = 0; t < teeth; ++t) {
+        const float x = static_cast<float>(2 * t) * w;
+        r.points.push_back({x, kRadius});
+        r.points.push_back({x + w, kRadius});
+        r.points.push_back({x + w, 0.1f * kRadius});
+        r.points.push_back({x + 2 * w, 0.1f * kRadius});
+    }
+    r.points.back().y = kRadius;
+    r.points.push_back({static_cast<float>(2 * teeth) * w, -0.1f * kRadius});
+    r.points.push_back({0, -0.1f * kRadius});
+    r.points.erase(r.points.begin());
+    return r;
+}
+
 // The colour rings exactly as loading builds them: samples of each colour
 // spline and of its child splines, without the closing sample.
 std::vector<Ring> LevelRings(const std::string& catalogue) {
@@ -132,6 +153,7 @@ int main(int argc, char** argv) {
         rings.push_back(Star(n));
         rings.push_back(NoisyCircle(n, 20251223u));
     }
+    for (int n : {100, 500, 2000}) rings.push_back(Comb(n));
 
     nlohmann::json ringsJson = nlohmann::json::array();
     nlohmann::json results = nlohmann::json::array();

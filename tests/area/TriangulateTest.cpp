@@ -146,7 +146,7 @@ TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
         std::vector<Vec2> points;
     };
     std::vector<Ring> rings;
-    for (int n : {40, 41, 64, 150, 300, 700}) {
+    for (int n : {40, 41, 64, 150, 300, 399, 400, 700}) {
         const std::string k = std::to_string(n);
         rings.push_back({"circle " + k, polar(n, [](int) { return 40.0; })});
         rings.push_back({"star " + k, polar(n, [](int i) { return i % 2 ? 18.0 : 40.0; })});
@@ -190,6 +190,11 @@ TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
         std::vector<int32_t> out;
         Triangulate::Execute(r.points, out);
         EXPECT_EQ(out, ReferenceTriangulation(r.points));
+        // What completed within the old bound of 7n examined triples is unchanged.
+        const std::vector<int32_t> guarded = ReferenceTriangulation(r.points, true);
+        if (guarded.size() == 3 * (r.points.size() - 2)) {
+            EXPECT_EQ(out, guarded);
+        }
     }
     // The families meant to succeed do succeed, so the comparison is not of
     // two empty lists.
@@ -200,6 +205,74 @@ TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
         Triangulate::Execute(it->points, out);
         EXPECT_EQ(out.size(), 3 * (it->points.size() - 2)) << name;
     }
+}
+
+// A band wound outward along a spiral and back: every corner of the inner
+// side is reflex, so the window slides a long way between ears.
+std::vector<Vec2> Spiral(int n, float turns) {
+    const int m = n / 2;
+    std::vector<Vec2> ring;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < m; ++k) {
+            const int i = side == 0 ? k : m - 1 - k;
+            const double t = turns * i / (m - 1);
+            const double a = -2.0 * M_PI * t;
+            const double r = 10.0 + 8.0 * t - (side == 0 ? 0.0 : 4.0);
+            ring.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+        }
+    return ring;
+}
+
+TEST(Triangulate, SimpleClockwiseSpiralsComplete) {
+    for (int n : {100, 200, 500, 1000, 2000}) {
+        SCOPED_TRACE(n);
+        const std::vector<Vec2> ring = Spiral(n, n < 500 ? 2.5f : 5.0f);
+        ASSERT_LT(SignedArea(ring), 0.0f);
+        std::vector<int32_t> out;
+        Triangulate::Execute(ring, out);
+        ASSERT_EQ(out.size(), 3 * (ring.size() - 2));
+        double area = 0;
+        for (size_t t = 0; t < out.size(); t += 3) {
+            const Vec2 A = ring[static_cast<size_t>(out[t])], B = ring[static_cast<size_t>(out[t + 1])],
+                       C = ring[static_cast<size_t>(out[t + 2])];
+            area += -0.5 * Vec2::Cross(B - A, C - A);
+        }
+        EXPECT_NEAR(area, -SignedArea(ring), 1e-4 * std::fabs(SignedArea(ring)));
+        if (n <= 500) {
+            EXPECT_EQ(out, ReferenceTriangulation(ring));
+        }
+    }
+}
+
+// Thin slivers with coordinates spread over four decades and points nearly
+// on top of each other: the float test says "inside" for points well away
+// from such an ear, so skipping a box must never rest on the ear's bounds.
+TEST(Triangulate, SliversGiveTheSameTrianglesAsAWholeScan) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int completed = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int n = 210 + static_cast<int>(unit(random) * 200); // boxed once doubled below
+        std::vector<Vec2> ring;
+        const float slope = 0.1f + 10.0f * unit(random);
+        for (int i = 0; i < n; ++i) {
+            // Along one line from about 36 to 3.6e5, with tiny offsets across it.
+            const float x = 36.0f * std::pow(10.0f, 4.0f * static_cast<float>(i) / static_cast<float>(n));
+            const float across = (unit(random) - 0.5f) * (round % 3 == 0 ? 1e-3f : 1.0f);
+            ring.push_back({x, slope * x + across});
+            if (i % 5 == 0) ring.push_back({std::nextafter(x, 1e9f), slope * x + across});
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            const float x = 36.0f * std::pow(10.0f, 4.0f * static_cast<float>(i) / static_cast<float>(n));
+            ring.push_back({x, slope * x - 0.5f - unit(random)});
+        }
+        std::vector<int32_t> out;
+        Triangulate::Execute(ring, out);
+        EXPECT_EQ(out, ReferenceTriangulation(ring));
+        completed += out.size() == 3 * (ring.size() - 2);
+    }
+    EXPECT_GT(completed, 0);
 }
 
 } // namespace

@@ -197,6 +197,8 @@ TEST(ShippedCatalogue, ColourRingsTriangulateAsAWholeScanDoes) {
                 std::vector<int32_t> out;
                 Triangulate::Execute(ring, out);
                 EXPECT_EQ(out, ReferenceTriangulation(ring)) << r.files[i] << " " << s->gameObject().name;
+                // The same triangles as before the walk learned to go on past 7n triples.
+                EXPECT_EQ(out, ReferenceTriangulation(ring, true)) << r.files[i] << " " << s->gameObject().name;
                 ++rings;
                 largest = std::max(largest, ring.size());
             }
