@@ -22,6 +22,12 @@ public:
     std::function<int()> phase;
     bool recording = true;
     std::vector<Frame> frames;
+    // Under callgrind (started with --collect-atstart=no), a frame for which
+    // collect() says yes at its input stage is counted, to its end-of-frame
+    // stage; collectedPhases holds the phase each counted frame ended in.
+    std::function<bool()> collect;
+    std::vector<int> collectedPhases;
+    static bool UnderCallgrind();
 
     void Step(eng::FrameStage stage, eng::Engine& engine) override;
 
@@ -38,4 +44,5 @@ private:
     bool inFrame = false;
     long watchFrame = -1;
     bool watching = false;
+    bool collecting = false;
 };

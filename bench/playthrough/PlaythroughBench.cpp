@@ -2,7 +2,9 @@
 // level (the scripted player traces every outline and paints every area, as
 // --autoplay does), on the null renderer or on GLES 3 through llvmpipe.
 //   bench_playthrough [--backend null|gl] [--level N] [--plays K] [--width W --height H] [--json FILE]
-//                     [--frames-csv FILE]
+//                     [--frames-csv FILE] [--count tracing|painting]
+// --count, under callgrind (bench/playthrough/frame_instructions.sh), counts the
+// instructions of the steady frames of that phase only.
 // Frame time runs from the frame's input stage to its end-of-frame stage (game
 // logic, routines, tweens, painting and draw submission); on GL the buffer
 // swap is reported on its own. Allocations are counted by the replaced global
@@ -23,6 +25,7 @@
 #include "game/level/LevelCollection.h"
 #include "platform/desktop/DesktopOptions.h"
 #include "platform/desktop/RunDesktop.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,7 @@ struct Settings {
     int height = 1280;
     std::string json;
     std::string framesCsv; // every frame: start, seconds, phase, allocations
+    int countPhase = -1;   // under callgrind: the phase whose steady frames are counted
 };
 
 struct Run {
@@ -70,10 +74,20 @@ int Classify(eng::EngineHarness& harness) {
 }
 
 // Plays the level `plays` times (replaying in between) and keeps every frame.
-void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bool()>& present, int plays, Run& run) {
+void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bool()>& present, int plays, Run& run,
+          int countPhase) {
     ScriptedPlayer player(harness);
     int currentPlay = 0;
     probe.phase = [&harness] { return Classify(harness); };
+    // Steady, as below: after the first play, past the first half second of a stroke.
+    if (countPhase >= 0)
+        probe.collect = [&probe, &currentPlay, countPhase] {
+            const size_t n = probe.frames.size();
+            if (currentPlay == 0 || n < kWarmFrames) return false;
+            for (size_t k = n - kWarmFrames; k < n; ++k)
+                if (probe.frames[k].phase != countPhase) return false;
+            return true;
+        };
     player.afterFrame = [&]() -> bool {
         run.play.resize(probe.frames.size(), currentPlay);
         if (!present) return true;
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
         else if (a == "--height") st.height = std::atoi(v.c_str());
         else if (a == "--json") st.json = v;
         else if (a == "--frames-csv") st.framesCsv = v;
+        else if (a == "--count") st.countPhase = v == "tracing" ? kTracing : v == "painting" ? kPainting : -1;
     }
     eng::Log::SetQuiet(true);
 
@@ -146,6 +161,7 @@ int main(int argc, char** argv) {
                 st.backend.c_str(), st.width, st.height, st.plays);
 
     Run run;
+    std::vector<int> collected;
     std::string device = "null";
     if (st.backend == "gl") {
         eng::DesktopOptions desktop;
@@ -163,7 +179,8 @@ int main(int argc, char** argv) {
             },
             [&](eng::Engine& engine, const std::function<bool()>& present) {
                 eng::EngineHarness harness(engine);
-                Play(harness, *probe, present, st.plays, run);
+                Play(harness, *probe, present, st.plays, run, st.countPhase);
+                collected = probe->collectedPhases;
                 return 0;
             });
         if (rc != 0) return rc;
@@ -176,7 +193,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_playthrough: %s\n", error.c_str());
             return 1;
         }
-        Play(harness, probe, {}, st.plays, run);
+        Play(harness, probe, {}, st.plays, run, st.countPhase);
+        collected = probe.collectedPhases;
     }
     std::filesystem::remove_all(options.recordsDir);
     if (!run.allWon) {
@@ -186,6 +204,12 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s; frames per play:", device.c_str());
     for (int f : run.wonFrames) std::printf(" %d", f);
     std::printf("\n");
+    if (st.countPhase >= 0) {
+        const auto same = std::count(collected.begin(), collected.end(), st.countPhase);
+        std::printf("counted frames: %zu (%s steady; %zu of them ended in another phase)%s\n", collected.size(),
+                    kPhaseNames[st.countPhase], collected.size() - static_cast<size_t>(same),
+                    FrameProbe::UnderCallgrind() ? "" : "; not under callgrind, nothing was counted");
+    }
 
     // Frame cost, per phase and overall, over every play.
     std::vector<double> all, byPhase[3];

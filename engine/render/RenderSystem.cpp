@@ -89,6 +89,16 @@ void RenderSystem::RenderFrame() {
     for (size_t i = 1; i < sortedCameras.size(); ++i)
         for (size_t j = i; j > 0 && sortedCameras[j]->depth < sortedCameras[j - 1]->depth; --j)
             std::swap(sortedCameras[j], sortedCameras[j - 1]);
+    // The renderers are kept in draw order (sorting order, then age), so a
+    // camera's list is a filter of them; only a renderer added or an order
+    // changed since the last frame makes them sort again.
+    auto drawOrder = [](const Renderer* a, const Renderer* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->Serial() < b->Serial();
+    };
+    if (!std::is_sorted(renderers.begin(), renderers.end(), drawOrder)) {
+        std::sort(renderers.begin(), renderers.end(), drawOrder);
+        ++renderSorts;
+    }
     for (Camera* cam : sortedCameras) {
         if (!cam->IsActiveAndEnabled()) continue;
         const float tw = static_cast<float>(cam->targetTexture ? cam->targetTexture->Width() : screenWidth);
@@ -100,9 +110,6 @@ void RenderSystem::RenderFrame() {
         sorted.clear();
         for (Renderer* r : renderers)
             if (r->IsActiveAndEnabled() && ((cam->cullingMask >> (r->gameObject().layer & 31)) & 1u)) sorted.push_back(r);
-        std::sort(sorted.begin(), sorted.end(), [](const Renderer* a, const Renderer* b) {
-            return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->Serial() < b->Serial();
-        });
         for (Renderer* r : sorted) {
             const Mesh* mesh = r->DrawMesh();
             const Material* mat = r->GetSharedMaterial().get();

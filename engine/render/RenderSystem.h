@@ -2,6 +2,7 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/EngineSystem.h"
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     void RemoveOverlay(RenderOverlay* o);
     Camera* MainCamera() const;
     size_t RendererCount() const { return renderers.size(); }
+    // How many frames had to sort the renderers again (one was added, or an order changed).
+    uint64_t RendererSorts() const { return renderSorts; }
 
     // Temporary render textures, reused by size and format.
     RenderTexture* GetTemporary(int w, int h, RenderTextureFormat format);
@@ -77,6 +80,7 @@ private:
     RenderTexture* currentTarget = nullptr;
     int screenWidth = 720;
     int screenHeight = 1280;
+    uint64_t renderSorts = 0;
 };
 
 } // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/GameObject.h"
+#include <atomic>
+#include <cstring>
 
 namespace eng {
 
@@ -67,15 +69,37 @@ Vec3 Transform::LossyScale() const {
     return localScale;
 }
 
-void Transform::LocalToWorldMatrix(float m[16]) const {
+const Transform::WorldCache& Transform::World() const {
+    // Stamps come from one counter, so a transform made where a destroyed one
+    // lived cannot pass for it.
+    static std::atomic<uint64_t> nextStamp{1};
+    const Transform* parent = Parent();
+    const uint64_t parentStamp = parent ? parent->World().stamp : 0;
+    WorldCache& c = cache;
+    if (c.stamp != 0 && c.parent == parent && c.parentStamp == parentStamp &&
+        std::memcmp(&c.position, &localPosition, sizeof(Vec3)) == 0 &&
+        std::memcmp(&c.rotation, &localRotation, sizeof(Quaternion)) == 0 &&
+        std::memcmp(&c.scale, &localScale, sizeof(Vec3)) == 0)
+        return c;
+    // Made exactly as before the cache (the same operations in the same order).
     Vec3 o = TransformPoint({0, 0, 0});
     Vec3 ax = TransformVector({1, 0, 0});
     Vec3 ay = TransformVector({0, 1, 0});
     Vec3 az = TransformVector({0, 0, 1});
+    float* m = c.world.m;
     m[0] = ax.x; m[1] = ax.y; m[2] = ax.z; m[3] = 0;
     m[4] = ay.x; m[5] = ay.y; m[6] = ay.z; m[7] = 0;
     m[8] = az.x; m[9] = az.y; m[10] = az.z; m[11] = 0;
     m[12] = o.x; m[13] = o.y; m[14] = o.z; m[15] = 1;
+    c.position = localPosition;
+    c.rotation = localRotation;
+    c.scale = localScale;
+    c.parent = parent;
+    c.parentStamp = parentStamp;
+    c.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    return c;
 }
+
+void Transform::LocalToWorldMatrix(float m[16]) const { std::memcpy(m, World().world.m, sizeof(float) * 16); }
 
 } // namespace eng

@@ -3,13 +3,16 @@
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
+#include <cstdint>
 
 namespace eng {
 
 class GameObject;
 
 // Position, rotation and scale of one object relative to its parent. World
-// values are composed through the parent chain on request (trees here are shallow).
+// values are composed through the parent chain on request (trees here are shallow);
+// the world matrix is kept from one request to the next for as long as these
+// local values, the parent and the parent's world matrix stay the same.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner(owner) {}
@@ -48,7 +51,24 @@ public:
     Vec3 Right() const { return GetRotation() * Vec3{1.0f, 0.0f, 0.0f}; }
 
 private:
+    // The local values (bit for bit), parent and parent stamp the cached
+    // matrix was made from. The local values are plain fields anyone may
+    // write, so a request compares them rather than trusting a flag; a change
+    // anywhere up the chain gives the parent a new stamp, which makes every
+    // matrix below it stale.
+    struct WorldCache {
+        Vec3 position;
+        Quaternion rotation;
+        Vec3 scale;
+        const Transform* parent = nullptr;
+        uint64_t parentStamp = 0;
+        uint64_t stamp = 0; // 0: nothing cached
+        Matrix4 world;
+    };
+    const WorldCache& World() const;
+
     GameObject& owner;
+    mutable WorldCache cache;
 };
 
 } // namespace eng

@@ -50,6 +50,47 @@ TEST_F(RenderModelTest, DrawsBySortingOrderThenCreationAndSkipsInactive) {
     EXPECT_EQ(DrawnOrders(), (std::vector<int>{-1, 5, 5}));
 }
 
+TEST_F(RenderModelTest, DrawOrderFollowsEveryChangeAndSortsOnlyOnOne) {
+    GameObject::Create("cam")->AddComponent<Camera>();
+    std::vector<SpriteRenderer*> all;
+    auto add = [&](const char* name, int order) {
+        all.push_back(AddSprite(name, order));
+        return all.back();
+    };
+    auto drawn = [&] {
+        backend->commands.clear();
+        engine.Frame(1.0f / 60);
+        std::string names;
+        for (const auto& c : backend->commands)
+            for (SpriteRenderer* r : all)
+                if (c.kind == RenderCommandKind::Draw && c.mesh == r->DrawMesh()) names += r->gameObject().name;
+        return names;
+    };
+    SpriteRenderer* a = add("a", 5);
+    add("b", -1);
+    SpriteRenderer* c = add("c", 5);
+    add("d", 0);
+    EXPECT_EQ(drawn(), "bdac");
+    const uint64_t sorts = system().RendererSorts();
+    EXPECT_EQ(drawn(), "bdac");
+    EXPECT_EQ(drawn(), "bdac");
+    EXPECT_EQ(system().RendererSorts(), sorts) << "nothing changed: no sorting";
+
+    a->sortingOrder = -5; // an order changed
+    EXPECT_EQ(drawn(), "abdc");
+    a->sortingOrder = 5; // back: ties go by creation again
+    EXPECT_EQ(drawn(), "bdac");
+    add("e", 1); // a renderer added
+    EXPECT_EQ(drawn(), "bdeac");
+    EXPECT_EQ(system().RendererSorts(), sorts + 3);
+    c->gameObject().SetActive(false); // hidden and removed: the rest keep their order
+    EXPECT_EQ(drawn(), "bdea");
+    all.erase(std::find(all.begin(), all.end(), c));
+    engine.DestroyImmediate(&c->gameObject());
+    EXPECT_EQ(drawn(), "bdea");
+    EXPECT_EQ(system().RendererSorts(), sorts + 3);
+}
+
 TEST_F(RenderModelTest, OwnMaterialCopyLeavesSharedUntouched) {
     SpriteRenderer* a = AddSprite("a", 0);
     SpriteRenderer* b = AddSprite("b", 0);
