@@ -26,6 +26,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuilder.h"
 #include "game/AdTestPanel.h"
+#include "game/PictureCapture.h"
 #include "game/PlayUIController.h"
 #include "game/Script.h"
 #include "game/UiArt.h"
@@ -836,6 +837,7 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     GameObject* controllerObject = Root("GameController");
     auto* script = controllerObject->AddComponent<Script>();
     eng::Ref<Script> scriptRef(script);
+    script->pictureCapture.Reset(controllerObject->AddComponent<PictureCapture>());
     scene->script.Reset(script);
 
     auto* ui = canvasObject->AddComponent<PlayUIController>();

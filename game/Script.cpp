@@ -11,6 +11,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/InputField.h"
+#include "game/PictureCapture.h"
 #include "game/PlayUIController.h"
 #include "player/RatePopup.h"
 #include "game/TouchUtility.h"
@@ -443,8 +444,26 @@ void Script::OnDrawColorDone() {
         const float duration =
             static_cast<float>(GetEngine().time.realtimeSinceStartup - static_cast<double>(timeFromLevelStart));
         AppEventTracker::PushEvent_LevelStatus(UserData::current->level, false, duration);
+        CapturePicture();
     }
     if (auto* pencil = pencilInstance.Get()) pencil->Hide(kPencilHideDuration);
+}
+
+void Script::CapturePicture() {
+    PictureCapture* capture = pictureCapture.Get();
+    if (!capture || !UserData::current) return;
+    std::vector<eng::GameObject*> roots;
+    if (LevelController* level = levelInstance.Get()) roots.push_back(&level->gameObject());
+    for (auto& outline : masterOutlineInstances)
+        if (outline) roots.push_back(&outline->gameObject());
+    for (auto& outline : decorOutlines)
+        if (outline) roots.push_back(&outline->gameObject());
+    for (auto& area : colorAreaInstances)
+        if (area) roots.push_back(&area->gameObject());
+    for (auto& area : unusedColorAreaInstances)
+        if (area) roots.push_back(&area->gameObject());
+    const eng::Camera* camera = mainCamera.Get();
+    capture->Begin(UserData::current->level, roots, camera ? camera->backgroundColor : kWhite);
 }
 
 void Script::RatePrompt() {

@@ -31,6 +31,7 @@ class LineMark;
 class LoadingController;
 class MasterOutline;
 class PencilController;
+class PictureCapture;
 class PlayUIController;
 class RatePopup;
 
@@ -79,6 +80,7 @@ public:
     eng::Ref<eng::Component> skinPopup; // held for the scene only
     eng::Ref<LoadingController> loadingController;
     std::vector<eng::Template> pencilTemplates; // held for the scene only
+    eng::Ref<PictureCapture> pictureCapture;    // keeps each won picture
 
     // --- state ---
     eng::Ref<MasterOutline> currentMasterOutline;
@@ -160,6 +162,7 @@ private:
     eng::Tween FadeMaterialColor(const std::shared_ptr<eng::Material>& material, eng::Color from, eng::Color to,
                                  float duration);
     void SetDecorActive(bool active);
+    void CapturePicture();
 
     int _currentMasterOutlineIndex = 0;
     int _currentColorAreaIndex = 0;

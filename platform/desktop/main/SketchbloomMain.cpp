@@ -7,6 +7,7 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Font.h"
 #include "game/PlayScene.h"
+#include "player/FilePictureStore.h"
 #include "player/UserData.h"
 #include "widgets/WidgetGallery.h"
 #include "platform/desktop/DesktopOptions.h"
@@ -151,6 +152,15 @@ int main(int argc, char** argv) {
     const std::string recordFolder =
         game.autoplay > 0 ? (fs::path(game.outDir) / "records").string() : (dataFolder.empty() ? "." : dataFolder);
     sdk::Services::StartLocal(deployment, recordFolder);
+    // Finished pictures beside the record (an autoplay keeps its own in its output folder).
+    const std::string pictures = game.autoplay > 0 ? (fs::path(game.outDir) / "pictures").string()
+                                 : dataFolder.empty()  ? std::string()
+                                                       : dataFolder + "pictures";
+    if (!pictures.empty()) PictureStore::Use(std::make_unique<FilePictureStore>(pictures));
+    // Writes still under way finish before the program ends.
+    struct StoreCloser {
+        ~StoreCloser() { PictureStore::Use(nullptr); }
+    } closeStore;
     if (game.level > 0) {
         UserData::Load(false);
         UserData::current->level = game.level;
