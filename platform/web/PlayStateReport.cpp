@@ -14,10 +14,14 @@
 #include "game/level/LevelController.h"
 #include "outline/MasterOutline.h"
 #include "player/RatePopup.h"
+#include "player/SettingsUIController.h"
+#include "player/SkinPopup.h"
+#include "engine/ui/CanvasGroup.h"
 #include "player/UserData.h"
 #include "presentation/LoadingController.h"
 #include "presentation/PencilController.h"
 #include <nlohmann/json.hpp>
+#include <vector>
 
 using eng::Vec2;
 using nlohmann::json;
@@ -56,6 +60,49 @@ struct Context {
         }
         json c = Point(center);
         return json{{"x", c[0]}, {"y", c[1]}, {"active", Active(button)}, {"tappable", tappable}};
+    }
+
+    // A screen rectangle as CSS pixels: left, top, width, height.
+    json Box(const eng::Rect& r) const {
+        const Vec2 topLeft = PlayStateReport::ToCss({r.x, r.y + r.height}, pixelHeight, page);
+        const float sx = page.pixelsPerCssX > 0.0f ? page.pixelsPerCssX : 1.0f;
+        const float sy = page.pixelsPerCssY > 0.0f ? page.pixelsPerCssY : 1.0f;
+        return json::array({topLeft.x, topLeft.y, r.width / sx, r.height / sy});
+    }
+    json Box(const eng::GameObject* o) const {
+        const auto* rect = o ? o->GetComponent<eng::RectTransform>() : nullptr;
+        return rect ? Box(rect->GetScreenRect()) : json(nullptr);
+    }
+
+    // Where the banner and the top bar are, every control a tap reaches now
+    // and the open panels, for the layout check.
+    json Layout(const PlayScene& scene, const AdTestPanel* ad) const {
+        json live = json::array();
+        std::vector<eng::Button*> buttons;
+        engine.FindObjectsOfType(buttons);
+        for (const eng::Button* b : buttons) {
+            const json c = Control(b);
+            if (c.is_null() || !c["tappable"].get<bool>()) continue;
+            live.push_back({{"name", b->gameObject().name}, {"box", Box(&b->gameObject())}});
+        }
+        json panels = json::object();
+        // "open": done sliding in (closing is allowed from then on).
+        auto panel = [&](const char* name, const auto* owner) {
+            if (Active(owner) && owner->rect)
+                panels[name] = {{"box", Box(owner->rect->GetScreenRect())}, {"open", owner->CanClose()}};
+        };
+        panel("settings", scene.settingsPanel.Get());
+        panel("penSet", scene.skinPopup.Get());
+        panel("rate", scene.ratePopup.Get());
+        const PlayUIController* ui = scene.playUI.Get();
+        const eng::CanvasGroup* winTop = ui ? ui->levelCompletedTopCanvasGroup.Get() : nullptr;
+        if (winTop && Active(winTop) && winTop->gameObject().ChildCount() > 0)
+            panels["winRibbon"] = {{"box", Box(winTop->gameObject().GetChild(0))}, {"open", true}};
+        const eng::CanvasGroup* top = ui ? ui->playTopCanvasGroup.Get() : nullptr;
+        return {{"banner", ad ? Box(ad->banner.Get()) : json(nullptr)},
+                {"topBar", Active(top) ? Box(&top->gameObject()) : json(nullptr)},
+                {"controls", std::move(live)},
+                {"panels", std::move(panels)}};
     }
 };
 
@@ -137,6 +184,16 @@ std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     controls["back"] = ctx.Control(scene->backButton.Get());
     controls["rateLater"] = ctx.Control(scene->rateLaterButton.Get());
     controls["adClose"] = ad ? ctx.Control(ad->closeButton.Get()) : json(nullptr);
+    controls["settings"] = ctx.Control(scene->settingsButton.Get());
+    controls["penSet"] = ctx.Control(scene->skinButton.Get());
+    auto closeOf = [](const eng::Component* panel) -> const eng::Button* {
+        const eng::GameObject* box = panel ? panel->gameObject().FindChild("Box") : nullptr;
+        const eng::GameObject* close = box ? box->FindChild("Close") : nullptr;
+        return close ? close->GetComponent<eng::Button>() : nullptr;
+    };
+    controls["settingsClose"] = ctx.Control(closeOf(scene->settingsPanel.Get()));
+    controls["penSetClose"] = ctx.Control(closeOf(scene->skinPopup.Get()));
     out["controls"] = std::move(controls);
+    out["layout"] = ctx.Layout(*scene, ad);
     return out.dump();
 }

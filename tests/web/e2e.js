@@ -243,6 +243,57 @@ function payload(pageDir) {
   return sizes;
 }
 
+// --- layout: every control a finger uses, on every screen shape ---
+// Tablet to tall phone, CSS pixels.
+const SHAPES = [['3:4', 600, 800], ['9:16', 405, 720], ['9:19.5', 390, 845], ['9:21', 360, 840]];
+
+// The canvas scales with the screen, so a control 44 CSS px wide on the
+// reference phone (390 x 844) is that much wider or narrower elsewhere.
+function minControlCss(vw, vh) {
+  const scale = (w, h) => Math.sqrt((w / 1080) * (h / 1920));
+  return 44 * scale(vw, vh) / scale(390, 844);
+}
+
+function checkLayout(s, where, vw, vh) {
+  const L = s.layout;
+  check(L && L.banner && L.controls, where + ': the page reports its layout', brief(s));
+  const bannerTop = L.banner[1];
+  const barBottom = L.topBar ? L.topBar[1] + L.topBar[3] : 0;
+  const min = minControlCss(vw, vh) - 0.5;
+  const overlap = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  L.controls.forEach((c, i) => {
+    const [x, y, w, h] = c.box;
+    check(x >= -0.5 && y >= -0.5 && x + w <= vw + 0.5 && y + h <= vh + 0.5, where + ': ' + c.name + ' on screen', c.box);
+    check(y + h <= bannerTop + 0.5, where + ': ' + c.name + ' clear of the banner', { box: c.box, bannerTop });
+    check(Math.min(w, h) >= min, where + ': ' + c.name + ' big enough for a finger', { box: c.box, min });
+    for (const d of L.controls.slice(i + 1)) check(!overlap(c.box, d.box), where + ': ' + c.name + ' clear of ' + d.name, [c.box, d.box]);
+  });
+  for (const [name, { box: [, y, , h] }] of Object.entries(L.panels)) {
+    check(y + h <= bannerTop + 0.5, where + ': the ' + name + ' panel clear of the banner', { y, h, bannerTop });
+    check(y >= barBottom - 0.5, where + ': the ' + name + ' panel below the top bar', { y, barBottom });
+  }
+  return L.controls.length;
+}
+
+// At each shape: the play screen, then the settings and pen set panels opened and closed by touch.
+async function checkLayouts(page, player) {
+  for (const [name, vw, vh] of SHAPES) {
+    await page.setViewportSize({ width: vw, height: vh });
+    let s = await player.waitFor('the ' + name + ' screen', (st) => st.screen[0] === vw * 2 && st.screen[1] === vh * 2, 10);
+    s = await player.waitFor('the corner buttons at ' + name, (st) => st.controls.settings.tappable && st.controls.penSet.tappable, 10);
+    check(checkLayout(s, name + ' tracing', vw, vh) >= 3, name + ': step back and the corner buttons take taps', s.layout.controls);
+    for (const [open, close, panel] of [['settings', 'settingsClose', 'settings'], ['penSet', 'penSetClose', 'penSet']]) {
+      await player.tap(open);
+      s = await player.waitFor('the ' + panel + ' panel at ' + name, (st) => st.layout.panels[panel] && st.layout.panels[panel].open && st.controls[close].tappable, 10);
+      checkLayout(s, name + ' ' + panel, vw, vh);
+      await player.tap(close);
+      await player.waitFor('the ' + panel + ' panel to close', (st) => !st.layout.panels[panel] && st.controls[open].tappable, 10);
+    }
+  }
+  await page.setViewportSize(PHONE.viewport);
+  await player.waitFor('the phone screen again', (st) => st.screen[0] === 780 && st.screen[1] === 1688, 10);
+}
+
 async function main() {
   const opts = args();
   fs.mkdirSync(opts.out, { recursive: true });
@@ -279,6 +330,7 @@ async function main() {
     figures.startup = times;
     check(s.level === 1, 'a new player starts at level 1', s.level);
     check(s.screen[0] === 780 && s.screen[1] === 1688, 'the canvas has the screen\'s device pixels', s.screen);
+    await checkLayouts(page, player);
 
     // Headless Chromium lets sound start without a touch; a phone does not.
     // Suspended as a phone keeps it, the first touch must start it.
@@ -303,6 +355,10 @@ async function main() {
       }
     }
     for (let i = 0; i < areas; ++i) {
+      if (i === 0) {
+        const offer = await player.waitFor('the colours on offer', (st) => st.drawMode === 1 && st.controls.color2.tappable, 20);
+        checkLayout(offer, 'colours on offer', PHONE.viewport.width, PHONE.viewport.height);
+      }
       const painted = await player.colorArea(i % 3);
       if (i === 0) {
         fs.writeFileSync(shots('03-first-area-painted.png'), painted.shot);
@@ -313,7 +369,8 @@ async function main() {
       }
     }
     s = await player.waitFor('the win panel', (st) => st.won, 20);
-    await player.waitFor('the next button', (st) => st.controls.next.tappable, 10);
+    s = await player.waitFor('the next button', (st) => st.controls.next.tappable, 10);
+    checkLayout(s, 'win', PHONE.viewport.width, PHONE.viewport.height);
     await page.screenshot({ path: shots('05-win.png') });
     figures.frameMs = summarizeFrames(player.frameSamples);
 

@@ -8,6 +8,7 @@
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/PlayScene.h"
 #include "game/Script.h"
 #include "game/autoplay/ScriptedPlayer.h"
@@ -16,6 +17,7 @@
 #include "player/UserData.h"
 #include "sdk/Services.h"
 #include "tests/game/PlayTestSupport.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -162,6 +164,45 @@ TEST_F(PlayStateReportSceneTest, TheWinShowsAndNextTakesTaps) {
     EXPECT_EQ(s["won"], true);
     EXPECT_EQ(s["adOpen"], false);
     EXPECT_EQ(s["ratePopup"], false);
+}
+
+// The layout block names every control a tap reaches with its CSS box, the
+// banner along the bottom, the top bar, and each panel once it is open.
+TEST_F(PlayStateReportSceneTest, LayoutListsTheLiveControlsAndTheOpenPanels) {
+    Start();
+    ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
+    json s = State();
+    const json& layout = s["layout"];
+    const json& banner = layout["banner"];
+    ASSERT_TRUE(banner.is_array());
+    EXPECT_NEAR(banner[1].get<float>() + banner[3].get<float>(), kHeight / 2.0f, 0.5f) << "along the bottom";
+    EXPECT_NEAR(layout["topBar"][1].get<float>(), 0.0f, 0.5f);
+    std::vector<std::string> names;
+    for (const json& c : layout["controls"]) names.push_back(c["name"]);
+    for (const char* expected : {"Back", "Settings", "PenSet"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Done"), names.end()) << "not tappable while tracing";
+    // The reported box is the button's own rectangle.
+    const eng::Rect back = PlayScene::Find(harness->GetEngine())->backButton->gameObject()
+                               .GetComponent<eng::RectTransform>()->GetScreenRect();
+    for (const json& c : layout["controls"]) {
+        if (c["name"] == "Back") {
+            EXPECT_NEAR(c["box"][2].get<float>(), back.width / 2.0f, 1e-3f);
+        }
+    }
+    EXPECT_TRUE(layout["panels"].empty());
+
+    const Vec2 at = ToPixels(json::array({s["controls"]["settings"]["x"], s["controls"]["settings"]["y"]}));
+    harness->Tap(at);
+    harness->RunSeconds(0.4f);
+    s = State();
+    ASSERT_TRUE(s["layout"]["panels"].contains("settings"));
+    EXPECT_EQ(s["layout"]["panels"]["settings"]["open"], true);
+    EXPECT_EQ(s["layout"]["panels"]["settings"]["box"].size(), 4u);
+    EXPECT_EQ(s["controls"]["settingsClose"]["tappable"], true);
+    names.clear();
+    for (const json& c : s["layout"]["controls"]) names.push_back(c["name"]);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Settings"), 0) << "under the open panel";
 }
 
 } // namespace
