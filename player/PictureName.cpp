@@ -65,7 +65,8 @@ std::string PictureName::DateText() const {
 }
 
 std::strong_ordering PictureName::operator<=>(const PictureName& other) const {
-    if (const auto c = stamp <=> other.stamp; c != 0) return c;
+    // libc++ 13 has no <=> for strings.
+    if (const int c = stamp.compare(other.stamp); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
     if (const auto c = serial <=> other.serial; c != 0) return c;
     return level <=> other.level;
 }

@@ -132,7 +132,7 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
                 ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << "point inside the picture";
                 // Points within a few pixels of an outline (ink or its soft edge) are not judged.
                 const uint8_t* px = rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
-                for (const auto [dx, dy] : {std::pair{6, 0}, {-6, 0}, {0, 6}, {0, -6}, {0, 0}}) {
+                for (const auto& [dx, dy] : {std::pair{6, 0}, {-6, 0}, {0, 6}, {0, -6}, {0, 0}}) {
                     const int sx = std::clamp(x + dx, 0, width - 1), sy = std::clamp(y + dy, 0, height - 1);
                     const uint8_t* c = rgba.data() + (static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)) * 4u;
                     if (Distance(c, kInk) < 0.3f) px = nullptr;
