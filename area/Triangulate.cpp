@@ -10,6 +10,8 @@ namespace {
 
 // Up to this size one pass over the live points beats testing boxes.
 constexpr int kBoxedMinPoints = 400;
+// From this size a grid finds the points near a candidate.
+constexpr int kGridMinPoints = 160;
 constexpr int kLanes = 4;      // points tested together
 constexpr int kGroup = 64;     // points per box
 constexpr int kSuperGroup = 8; // boxes per box of boxes
@@ -110,21 +112,24 @@ private:
     };
 
     // The larger of two linear products is convex: over a box it is least at
-    // a corner or where the two are equal on a side.
+    // a corner or where the two are equal on a side. Along a side each is
+    // linear, so the crossing's value comes from the corners' values.
     static double LeastOfLarger(const Edge& f, const Edge& g, const Box& b) {
-        const double xs[2] = {b.x0, b.x1}, ys[2] = {b.y0, b.y1};
-        double least = std::numeric_limits<double>::infinity();
-        auto at = [&](double x, double y) { least = std::min(least, std::max(f.At(x, y), g.At(x, y))); };
-        for (double x : xs)
-            for (double y : ys) at(x, y);
-        for (double x : xs) {
-            const double d0 = f.At(x, ys[0]) - g.At(x, ys[0]), d1 = f.At(x, ys[1]) - g.At(x, ys[1]);
-            if ((d0 < 0) != (d1 < 0)) at(x, ys[0] + (ys[1] - ys[0]) * (d0 / (d0 - d1)));
-        }
-        for (double y : ys) {
-            const double d0 = f.At(xs[0], y) - g.At(xs[0], y), d1 = f.At(xs[1], y) - g.At(xs[1], y);
-            if ((d0 < 0) != (d1 < 0)) at(xs[0] + (xs[1] - xs[0]) * (d0 / (d0 - d1)), y);
-        }
+        const double w = double(b.x1) - b.x0, h = double(b.y1) - b.y0;
+        const double f00 = f.At(b.x0, b.y0), g00 = g.At(b.x0, b.y0);
+        const double f10 = f00 - f.dy * w, g10 = g00 - g.dy * w;
+        const double f01 = f00 + f.dx * h, g01 = g00 + g.dx * h;
+        const double f11 = f10 + f.dx * h, g11 = g10 + g.dx * h;
+        double least = std::min(std::min(std::max(f00, g00), std::max(f10, g10)),
+                                std::min(std::max(f01, g01), std::max(f11, g11)));
+        auto side = [&](double fa, double ga, double fb, double gb) {
+            const double da = fa - ga, db = fb - gb;
+            if ((da < 0) != (db < 0)) least = std::min(least, fa + (fb - fa) * (da / (da - db)));
+        };
+        side(f00, g00, f10, g10);
+        side(f01, g01, f11, g11);
+        side(f00, g00, f01, g01);
+        side(f10, g10, f11, g11);
         return least;
     }
 
@@ -187,6 +192,106 @@ private:
     std::vector<int> slot_; // point -> lane, then lane -> point
 };
 
+// The ring's points bucketed in a grid, stored cell by cell so that a row
+// of cells is one run of lanes. A query proves with the probe that no point
+// outside the candidate's slightly widened bounds can count as inside, then
+// scans the cells under those bounds; for a candidate too thin to prove that
+// (the float test can then say "inside" far away), it has no answer.
+class RingGrid {
+public:
+    bool Build(std::span<const Vec2> points) {
+        const int n = static_cast<int>(points.size());
+        x0_ = x1_ = points[0].x;
+        y0_ = y1_ = points[0].y;
+        for (const Vec2& p : points) {
+            if (!(std::fabs(p.x) <= 1e15f && std::fabs(p.y) <= 1e15f)) return false;
+            x0_ = std::min(x0_, p.x), x1_ = std::max(x1_, p.x);
+            y0_ = std::min(y0_, p.y), y1_ = std::max(y1_, p.y);
+        }
+        const float w = x1_ - x0_, h = y1_ - y0_;
+        if (!(w > 0 && h > 0)) return false;
+        reach_ = std::max(w, h);
+        const double cells = std::max(1.0, n / 2.0);
+        cols_ = std::clamp(static_cast<int>(std::lround(std::sqrt(cells * w / h))), 1, 1024);
+        rows_ = std::clamp(static_cast<int>(std::lround(cells / cols_)), 1, 1024);
+        scaleX_ = static_cast<float>(cols_) / w;
+        scaleY_ = static_cast<float>(rows_) / h;
+        start_.assign(static_cast<size_t>(cols_ * rows_ + 1), 0);
+        std::vector<int> cell(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const Vec2 p = points[static_cast<size_t>(i)];
+            cell[static_cast<size_t>(i)] = Row(p.y) * cols_ + Col(p.x);
+            ++start_[static_cast<size_t>(cell[static_cast<size_t>(i)] + 1)];
+        }
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        const size_t padded = static_cast<size_t>(n + kLanes);
+        xs_.assign(padded, std::numeric_limits<float>::quiet_NaN());
+        ys_.assign(padded, std::numeric_limits<float>::quiet_NaN());
+        at_.resize(static_cast<size_t>(n));
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            const int k = fill[static_cast<size_t>(cell[static_cast<size_t>(i)])]++;
+            at_[static_cast<size_t>(i)] = k;
+            xs_[static_cast<size_t>(k)] = points[static_cast<size_t>(i)].x;
+            ys_[static_cast<size_t>(k)] = points[static_cast<size_t>(i)].y;
+        }
+        return true;
+    }
+
+    void Remove(int p) {
+        const size_t k = static_cast<size_t>(at_[static_cast<size_t>(p)]);
+        xs_[k] = ys_[k] = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // 1: some live point is inside; 0: none; -1: cannot tell here.
+    int Query(Vec2 A, Vec2 B, Vec2 C) const {
+        // Past the corner V that reaches furthest in one direction, by p, the
+        // larger product of V's two edges is at least p * -S / (the two edges'
+        // extents that way), S being twice the signed area. Where that beats
+        // the rounding (as in EarProbe, with the ring's extent as reach), no
+        // point further out can pass the float test.
+        const Vec2 v[3] = {A, B, C};
+        const double S = (double(B.x) - A.x) * (double(C.y) - A.y) - (double(B.y) - A.y) * (double(C.x) - A.x);
+        if (!(S < 0)) return -1;
+        double span = 0, areaTerms = std::fabs((double(B.x) - A.x) * (double(C.y) - A.y)) +
+                                     std::fabs((double(B.y) - A.y) * (double(C.x) - A.x));
+        for (int i = 0; i < 3; ++i)
+            span = std::max(span, std::fabs(double(v[(i + 1) % 3].x) - v[i].x) + std::fabs(double(v[(i + 1) % 3].y) - v[i].y));
+        const double need = (3.0 * (kRelativeError * span * reach_ + kUnderflow) + kRelativeError * areaTerms + kUnderflow) * 1.0001;
+        const float ax0 = std::min({A.x, B.x, C.x}), ax1 = std::max({A.x, B.x, C.x});
+        const float ay0 = std::min({A.y, B.y, C.y}), ay1 = std::max({A.y, B.y, C.y});
+        // The two edges at the corner reaching a side extend back from it
+        // by the sum of the other corners' distances from that side.
+        const double reachX1 = 3.0 * ax1 - (double(A.x) + B.x + C.x), reachX0 = (double(A.x) + B.x + C.x) - 3.0 * ax0;
+        const double reachY1 = 3.0 * ay1 - (double(A.y) + B.y + C.y), reachY0 = (double(A.y) + B.y + C.y) - 3.0 * ay0;
+        const double margin = 2.0 * need * std::max({reachX0, reachX1, reachY0, reachY1}) / -S;
+        if (!(margin <= 0.25 * reach_)) return -1;
+        const float m = static_cast<float>(std::max(margin, 1e-6 * reach_));
+        const float tx0 = ax0 - m, tx1 = ax1 + m, ty0 = ay0 - m, ty1 = ay1 + m;
+        if (!(tx0 < ax0 && tx1 > ax1 && ty0 < ay0 && ty1 > ay1)) return -1;
+        const int c0 = Col(tx0), c1 = Col(tx1);
+        for (int r = Row(ty0), rEnd = Row(ty1); r <= rEnd; ++r) {
+            const int from = start_[static_cast<size_t>(r * cols_ + c0)], to = start_[static_cast<size_t>(r * cols_ + c1 + 1)];
+            // Lanes past the run hold other real points or NaN: testing them is harmless.
+            if (to > from && AnyInside(A, B, C, xs_.data() + from, ys_.data() + from, (to - from + kLanes - 1) / kLanes * kLanes))
+                return 1;
+        }
+        return 0;
+    }
+
+private:
+    // Monotone in x and y, so a range of coordinates maps to a range of cells.
+    // Clamped before the conversion, which then truncates as floor would.
+    int Col(float x) const { return static_cast<int>(std::clamp((x - x0_) * scaleX_, 0.0f, static_cast<float>(cols_ - 1))); }
+    int Row(float y) const { return static_cast<int>(std::clamp((y - y0_) * scaleY_, 0.0f, static_cast<float>(rows_ - 1))); }
+
+    float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, scaleX_ = 1, scaleY_ = 1;
+    double reach_ = 0; // the ring's larger extent: no two of its points are further apart along x or y
+    int cols_ = 1, rows_ = 1;
+    std::vector<int> start_, at_;
+    std::vector<float> xs_, ys_;
+};
+
 class RingBoxes {
 public:
     bool Build(std::span<const Vec2> points) {
@@ -208,8 +313,7 @@ public:
         --supers_[static_cast<size_t>(p / (kGroup * kSuperGroup))].live;
     }
 
-    bool AnyInside(const Lanes& lanes, int n, Vec2 A, Vec2 B, Vec2 C) const {
-        const EarProbe probe(A, B, C);
+    bool AnyInside(const EarProbe& probe, const Lanes& lanes, int n, Vec2 A, Vec2 B, Vec2 C) const {
         for (size_t s = 0; s < supers_.size(); ++s) {
             if (supers_[s].live == 0 || probe.Misses(supers_[s])) continue;
             const size_t gEnd = std::min(groups_.size(), (s + 1) * kSuperGroup);
@@ -264,6 +368,8 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
     if (n < 3) return;
 
     std::vector<char> removed(static_cast<size_t>(n), 0);
+    RingGrid grid;
+    const bool gridded = n >= kGridMinPoints && grid.Build(vertices);
     RingBoxes boxes;
     const bool boxed = n >= kBoxedMinPoints && boxes.Build(vertices);
     Lanes lanes(vertices, !boxed);
@@ -279,13 +385,20 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
         const Vec2 B = vertices[static_cast<size_t>(v)];
         const Vec2 C = vertices[static_cast<size_t>(w)];
         bool ear = TriangleIsClockwise(A, B, C);
-        if (ear) ear = boxed ? !boxes.AnyInside(lanes, n, A, B, C) : !lanes.AnyInside(A, B, C, 0, lanes.LiveRounded());
+        if (ear) {
+            int inside = gridded ? grid.Query(A, B, C) : -1;
+            if (inside < 0)
+                inside = boxed ? boxes.AnyInside(EarProbe(A, B, C), lanes, n, A, B, C)
+                               : lanes.AnyInside(A, B, C, 0, lanes.LiveRounded());
+            ear = inside == 0;
+        }
         if (ear) {
             triangles.insert(triangles.end(), {u, v, w});
             if (remaining == 3) return;
             removed[static_cast<size_t>(v)] = 1;
             lanes.Remove(v);
             if (boxed) boxes.Remove(v);
+            if (gridded) grid.Remove(v);
             --remaining;
             failures = 0;
         } else {
