@@ -707,14 +707,20 @@ void BuildDebugOverlay(PlayScene& scene, GameObject* canvas, Script& script,
 
 bool PlayScene::LoadLevels(const std::string& cataloguePath, Settings& settings, std::string& error) {
     LevelCatalogueReader::Result result = LevelCatalogueReader::ReadFile(cataloguePath);
-    if (!result.ok()) {
-        error = result.error;
-        return false;
-    }
     if (result.collection.levelTemplates.empty()) {
-        error = cataloguePath + ": the catalogue lists no level";
+        error = result.ok() ? cataloguePath + ": the catalogue lists no level" : result.error;
         return false;
     }
+    // One bad level costs that level, not the game.
+    for (size_t start = 0; start < result.error.size();) {
+        const size_t end = std::min(result.error.find('\n', start), result.error.size());
+        eng::Log::Error(result.error.substr(start, end - start));
+        start = end + 1;
+    }
+    if (result.collection.levelTemplates.size() < result.files.size())
+        eng::Log::Error(cataloguePath + ": " + std::to_string(result.files.size() - result.collection.levelTemplates.size()) +
+                        " of " + std::to_string(result.files.size()) + " levels skipped; playing the other " +
+                        std::to_string(result.collection.levelTemplates.size()));
     settings.levels = std::make_shared<const LevelCollection>(std::move(result.collection));
     return true;
 }

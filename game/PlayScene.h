@@ -38,7 +38,8 @@ public:
     };
 
     // Reads content/levels/catalogue.json (or the given file). False, with the
-    // faults in `error`, when the catalogue or one of its levels is malformed.
+    // faults in `error`, when no level reads; a level that does not read is
+    // logged and skipped.
     static bool LoadLevels(const std::string& cataloguePath, Settings& settings, std::string& error);
 
     // Registers the scene as the engine's first scene (so a level jump reloads

@@ -48,8 +48,10 @@ LevelCatalogueReader::Result LevelCatalogueReader::ReadFile(const std::string& p
     }
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != "format" && it.key() != "levels") AddError(r.error, path + ": " + it.key() + ": unknown field");
-    if (root.contains("format") && !(root["format"].is_number_integer() && root["format"].get<int64_t>() == 1))
+    if (root.contains("format") && !(root["format"].is_number_integer() && root["format"].get<int64_t>() == 1)) {
         AddError(r.error, path + ": format: expected 1, got " + Describe(root["format"]));
+        return r; // a catalogue of another format may mean anything by its list
+    }
     if (!root.contains("levels")) {
         AddError(r.error, path + ": levels: missing");
         return r;
@@ -81,6 +83,5 @@ LevelCatalogueReader::Result LevelCatalogueReader::ReadFile(const std::string& p
         r.names.push_back(level.name);
         r.collection.levelTemplates.push_back(std::move(level.level));
     }
-    if (!r.ok()) r.collection.levelTemplates.clear();
     return r;
 }

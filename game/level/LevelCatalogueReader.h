@@ -4,15 +4,16 @@
 #include <vector>
 
 // Reads the catalogue (JSON: the level files in play order, see docs/levels.md)
-// and every level it lists. Any fault, in the catalogue or in one of its
-// levels, leaves the collection empty and is reported, one line per fault;
-// the game does not start on a faulty catalogue.
+// and every level it lists. Every fault, in the catalogue or in one of its
+// levels, is reported, one line per fault; a level that does not read is
+// left out and the others keep their order, so the game starts while at
+// least one level is good.
 class LevelCatalogueReader {
 public:
     struct Result {
         LevelCollection collection;
         std::vector<std::string> files; // the level files as paths, in play order (also when faulty)
-        std::vector<std::string> names; // each level's name, for the files that read
+        std::vector<std::string> names; // each level's name, for the files that read (the collection's order)
         std::string error;              // all faults, one per line
         bool ok() const { return error.empty(); }
     };

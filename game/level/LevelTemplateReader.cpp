@@ -6,6 +6,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplinePoint.h"
@@ -203,6 +204,13 @@ public:
         data->colors = ReadList(root, "colorSplines", Role::Spline);
         data->decorOutlines = ReadList(root, "decorOutlineSplines", Role::Spline);
         data->decorSprites = ReadList(root, "decorSpriteRenderers", Role::Sprite);
+        if (data->outlines.size() + data->decorOutlines.size() > LevelValidator::kMaxOutlines)
+            Fail("outlineSplines", std::to_string(data->outlines.size() + data->decorOutlines.size()) +
+                                       " outline and decoration outline splines; a level may have at most " +
+                                       std::to_string(LevelValidator::kMaxOutlines));
+        if (data->colors.size() > LevelValidator::kMaxAreas)
+            Fail("colorSplines", std::to_string(data->colors.size()) + " areas; a level may have at most " +
+                                     std::to_string(LevelValidator::kMaxAreas));
         // Loading takes the first outline as the current one: a level without any cannot start.
         if (data->outlines.empty()) Fail("outlineSplines", "expected at least one outline spline");
         return data;
@@ -218,6 +226,8 @@ private:
         CheckKeys(v, path, {"name", "id", "position", "rotation", "scale", "spline", "outlineConfig", "colorAreaPoints",
                             "spriteRenderer", "children"});
         const size_t index = data->nodes.size();
+        if (index >= LevelValidator::kMaxObjects)
+            Fail(path, "a level may have at most " + std::to_string(LevelValidator::kMaxObjects) + " objects");
         data->nodes.emplace_back();
         NodeData node;
         if (!v.contains("name")) Fail(Join(path, "name"), "missing");
@@ -270,6 +280,13 @@ private:
         if (!v.contains("points")) Fail(pp, "missing");
         const json& pts = v["points"];
         if (!pts.is_array() || pts.size() < 2) Expected(pp, "an array of at least two control points", pts);
+        if (pts.size() > LevelValidator::kMaxControlPoints)
+            Fail(pp, std::to_string(pts.size()) + " control points; a spline may have at most " +
+                         std::to_string(LevelValidator::kMaxControlPoints));
+        const size_t samples = (pts.size() - (s.closed ? 0 : 1)) * static_cast<size_t>(s.samplesPerSegment) + 1;
+        if (samples > LevelValidator::kMaxSplineSamples)
+            Fail(path, std::to_string(samples) + " samples (segments times samplesPerSegment); a spline may give at most " +
+                           std::to_string(LevelValidator::kMaxSplineSamples));
         for (size_t i = 0; i < pts.size(); ++i) s.points.push_back(ReadControlPoint(pts[i], Index(pp, i)));
         return s;
     }
@@ -305,6 +322,9 @@ private:
             const std::string pp = Join(path, "points");
             const json& pts = v["points"];
             if (!pts.is_array()) Expected(pp, "an array of [x, y]", pts);
+            if (pts.size() > LevelValidator::kMaxCoveragePoints)
+                Fail(pp, std::to_string(pts.size()) + " coverage points; an area may have at most " +
+                             std::to_string(LevelValidator::kMaxCoveragePoints));
             for (size_t i = 0; i < pts.size(); ++i) a.points.push_back(ReadVec2(pts[i], Index(pp, i)));
         }
         return a;
@@ -425,10 +445,22 @@ void Build(const LevelData& data, eng::GameObject& root) {
     for (size_t i : data.decorSprites) lc->decorSpriteRenderers.emplace_back(built[i].sprite);
 }
 
+// The rules judge the tree the game will build, so the template is built once
+// (in an engine of its own when the thread has none) and thrown away.
+std::vector<std::string> CheckRules(const eng::Template& level, const std::string& fileName,
+                                    const LevelValidator::Options& rules) {
+    std::unique_ptr<eng::Engine> own;
+    if (!eng::Engine::HasCurrent()) own = std::make_unique<eng::Engine>();
+    eng::GameObject* root = level.Instantiate();
+    std::vector<std::string> faults = LevelValidator::CheckLevel(*root->GetComponent<LevelController>(), fileName, rules);
+    eng::Engine::Current().DestroyImmediate(root);
+    return faults;
+}
+
 } // namespace
 
 LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text, const std::string& fileName,
-                                                          const std::string& baseDir) {
+                                                          const std::string& baseDir, const LevelValidator::Options& rules) {
     Result result;
     result.name = std::filesystem::path(fileName).stem().string();
     std::string parseError;
@@ -442,6 +474,11 @@ LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text,
         std::shared_ptr<const LevelData> data = Parser(baseDir).Parse(root, name);
         result.name = name;
         result.level = eng::Template(name, [data](eng::GameObject& go) { Build(*data, go); });
+        result.faults = CheckRules(result.level, fileName, rules);
+        if (!result.faults.empty()) {
+            result.error = result.faults.front();
+            result.level = eng::Template();
+        }
     } catch (const FormatError& e) {
         result.error = fileName + ": " + (e.path.empty() ? std::string("(top level)") : e.path) + ": " + e.message;
     } catch (const std::exception& e) {
@@ -450,7 +487,7 @@ LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text,
     return result;
 }
 
-LevelTemplateReader::Result LevelTemplateReader::ReadFile(const std::string& path) {
+LevelTemplateReader::Result LevelTemplateReader::ReadFile(const std::string& path, const LevelValidator::Options& rules) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;
@@ -459,5 +496,5 @@ LevelTemplateReader::Result LevelTemplateReader::ReadFile(const std::string& pat
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    return ReadText(ss.str(), path, std::filesystem::path(path).parent_path().string());
+    return ReadText(ss.str(), path, std::filesystem::path(path).parent_path().string(), rules);
 }

@@ -27,6 +27,7 @@ constexpr double kRepeatDistance = 1e-4;
 constexpr double kOnEdge = 0.05;
 
 std::string Num(double v) {
+    if (std::isnan(v)) return "nan"; // whatever its sign bit
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", std::fabs(v) < 5e-7 ? 0.0 : v);
     return buf;
@@ -58,7 +59,7 @@ public:
     }
 
     void CheckFrame(const std::string& where, const Bounds& b) {
-        if (b.Empty()) return;
+        if (b.Empty() || !options.checkFrame) return;
         const float w = options.halfWidth, h = options.halfHeight;
         if (b.min.x >= -w && b.max.x <= w && b.min.y >= -h && b.max.y <= h) return;
         Report(where, "", "reaches x " + Num(b.min.x) + " to " + Num(b.max.x) + ", y " + Num(b.min.y) + " to " + Num(b.max.y) +
@@ -66,8 +67,24 @@ public:
                               Num(h) + ")");
     }
 
+    // Samples at infinity or NaN (transforms multiplied out of range) break every
+    // later measure; reported once per spline.
+    bool CheckSamples(const std::string& where, const std::string& field, const eng::Spline& spline) {
+        for (size_t i = 0; i < spline.Samples().size(); ++i) {
+            const eng::Vec3 p = spline.Samples()[i];
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= LevelValidator::kMaxCoordinate &&
+                std::fabs(p.y) <= LevelValidator::kMaxCoordinate)
+                continue;
+            Report(where, field, "sample " + std::to_string(i) + " lies at " + Pt(p.XY()) + ", not a finite position within " +
+                                     Num(LevelValidator::kMaxCoordinate) + " of the origin (check the transforms)");
+            return false;
+        }
+        return true;
+    }
+
     void CheckStrokes(const std::string& where, eng::Spline& spline, bool inverse) {
         const std::vector<SplineCurve> curves = GameUtility::ToMultiCurves(spline, inverse);
+        strokes += curves.size();
         for (size_t k = 0; k < curves.size(); ++k) {
             const auto& pts = curves[k].points;
             if (pts.size() < 2)
@@ -80,6 +97,7 @@ public:
 
     // Whether the ring can be filled as the game fills it.
     bool CheckRing(const std::string& where, const std::string& field, const eng::Spline& spline, const std::vector<Vec2>& ring) {
+        if (!CheckSamples(where, field, spline)) return false;
         if (!spline.IsClosed()) {
             Report(where, field, "an area spline must be closed");
             return false;
@@ -154,6 +172,10 @@ public:
                 picture.Add(p);
             }
         CheckFrame(where, b);
+        // Its bound's size divides the texture coordinates.
+        if (ringsOk && (b.max.x - b.min.x < LevelValidator::kMinAreaSize || b.max.y - b.min.y < LevelValidator::kMinAreaSize))
+            Report(where, "spline", "the area is " + Num(b.max.x - b.min.x) + " wide and " + Num(b.max.y - b.min.y) +
+                                        " high; an area must be at least " + Num(LevelValidator::kMinAreaSize) + " across both ways");
 
         const auto* cap = go.GetComponent<ColorAreaPoints>();
         if (!cap) return;
@@ -192,6 +214,7 @@ public:
             }
             const std::string where = Where("outlineSplines", i, s->gameObject());
             s->RebuildSamples();
+            if (!CheckSamples(where, "spline", *s)) continue;
             const auto* cfg = s->gameObject().GetComponent<OutlineConfig>();
             CheckStrokes(where, *s, cfg && cfg->inverse);
             Bounds b;
@@ -206,6 +229,7 @@ public:
             if (!s) continue;
             const std::string where = Where("decorOutlineSplines", i, s->gameObject());
             s->RebuildSamples();
+            if (!CheckSamples(where, "spline", *s)) continue;
             CheckStrokes(where, *s, false);
             Bounds b;
             for (const auto& p : s->Samples()) b.Add(p.XY());
@@ -216,6 +240,10 @@ public:
             if (!s) continue;
             CheckArea(Where("colorSplines", i, s->gameObject()), *s, picture);
         }
+        if (strokes > LevelValidator::kMaxStrokes)
+            Report("(level)", "outlineSplines", "the outlines cut into " + std::to_string(strokes) +
+                                                    " strokes at their corners; a level may have at most " +
+                                                    std::to_string(LevelValidator::kMaxStrokes));
         if (colourable == 0)
             Report("(level)", "colorSplines", "a level needs at least one colourable area (a colour spline with colorAreaPoints)");
         for (size_t i = 0; i < level.decorSpriteRenderers.size(); ++i) {
@@ -235,6 +263,7 @@ private:
     const LevelValidator::Options& options;
     std::vector<std::string>& out;
     int colourable = 0;
+    size_t strokes = 0;
 };
 
 } // namespace
@@ -247,25 +276,20 @@ std::vector<std::string> LevelValidator::CheckLevel(const LevelController& level
 
 namespace {
 
-std::vector<std::string> CheckRead(LevelTemplateReader::Result r, const std::string& file, const LevelValidator::Options& options) {
-    if (!r.ok()) return {r.error};
-    std::unique_ptr<eng::Engine> own;
-    if (!eng::Engine::HasCurrent()) own = std::make_unique<eng::Engine>();
-    eng::GameObject* root = r.level.Instantiate();
-    std::vector<std::string> out = LevelValidator::CheckLevel(*root->GetComponent<LevelController>(), file, options);
-    eng::Engine::Current().DestroyImmediate(root);
-    return out;
+std::vector<std::string> CheckRead(const LevelTemplateReader::Result& r) {
+    if (r.ok()) return {};
+    return r.faults.empty() ? std::vector<std::string>{r.error} : r.faults;
 }
 
 } // namespace
 
 std::vector<std::string> LevelValidator::CheckLevelFile(const std::string& path, const Options& options) {
-    return CheckRead(LevelTemplateReader::ReadFile(path), path, options);
+    return CheckRead(LevelTemplateReader::ReadFile(path, options));
 }
 
 std::vector<std::string> LevelValidator::CheckLevelText(const std::string& text, const std::string& file, const std::string& baseDir,
                                                         const Options& options) {
-    return CheckRead(LevelTemplateReader::ReadText(text, file, baseDir), file, options);
+    return CheckRead(LevelTemplateReader::ReadText(text, file, baseDir, options));
 }
 
 std::vector<std::string> LevelValidator::CheckCatalogue(const std::string& path, const Options& options) {

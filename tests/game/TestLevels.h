@@ -32,11 +32,13 @@ inline std::string LineSpline(eng::Vec2 a, eng::Vec2 b) {
     return "{\"closed\": false, \"points\": [" + Point(a) + ", " + Point(b) + "]}";
 }
 
-// Coverage points on a grid inside the box, 6 units apart.
+// Coverage points on a grid inside the box, 6 units apart; the centre for a
+// box too small for the grid (an area needs at least one).
 inline std::string Coverage(const Box& b) {
     std::string out;
     for (float y = b.y0 + 3.0f; y < b.y1 - 2.0f; y += 6.0f)
         for (float x = b.x0 + 3.0f; x < b.x1 - 2.0f; x += 6.0f) out += (out.empty() ? "" : ", ") + Point({x, y});
+    if (out.empty()) out = Point(b.Center());
     return "[" + out + "]";
 }
 

@@ -4,6 +4,9 @@
 #include "engine/ui/Button.h"
 #include "game/TouchUtility.h"
 #include "tests/game/PlayTestSupport.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 TEST(ScriptParseInt, ReadsDecimalsWithBlanksAndASignOnly) {
@@ -80,4 +83,38 @@ TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {
     EXPECT_FALSE(PlayScene::LoadLevels("/nonexistent/catalogue.json", settings, error));
     EXPECT_NE(error.find("/nonexistent/catalogue.json"), std::string::npos) << error;
     EXPECT_FALSE(settings.levels);
+}
+
+// A broken level costs that level: the game starts on the others and names
+// the fault in the log; with no good level it does not start.
+TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
+    eng::Engine engine;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sb_skip_broken_level";
+    std::filesystem::create_directories(dir);
+    testlevels::Level good;
+    good.Outline("o", testlevels::RectSpline({-10, -10, 10, 10}));
+    good.Area("a", {-10, -10, 10, 10});
+    std::ofstream(dir / "good.json") << good.Json("Good");
+    testlevels::Level noArea;
+    noArea.Outline("o", testlevels::RectSpline({-10, -10, 10, 10}));
+    std::ofstream(dir / "bad.json") << noArea.Json("Bad");
+    const std::string message = (dir / "bad.json").string() +
+                                ": (level): colorSplines: a level needs at least one colourable area (a colour spline with colorAreaPoints)";
+    std::ofstream(dir / "mixed.json") << R"({"levels": ["bad.json", "good.json"]})";
+    std::ofstream(dir / "allbad.json") << R"({"levels": ["bad.json"]})";
+
+    PlayScene::Settings settings;
+    std::string error;
+    eng::LogCapture log;
+    ASSERT_TRUE(PlayScene::LoadLevels((dir / "mixed.json").string(), settings, error)) << error;
+    ASSERT_TRUE(settings.levels);
+    ASSERT_EQ(settings.levels->levelTemplates.size(), 1u);
+    EXPECT_EQ(settings.levels->GetLevelTemplate(1).name, "Good");
+    EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), message), log.Lines().end());
+
+    PlayScene::Settings none;
+    EXPECT_FALSE(PlayScene::LoadLevels((dir / "allbad.json").string(), none, error));
+    EXPECT_EQ(error, message);
+    EXPECT_FALSE(none.levels);
+    std::filesystem::remove_all(dir);
 }

@@ -70,7 +70,8 @@ protected:
     }
     static std::string Level(const std::string& name) {
         return R"({"name": ")" + name +
-               R"(", "outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}}]})";
+               R"(", "outlineSplines": ["l"], "colorSplines": ["a"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}},
+                   {"name": "A", "id": "a", "spline": {"closed": true, "points": [[0, 0], [0, 1], [1, 0]]}, "colorAreaPoints": {"points": [[0.2, 0.2]]}}]})";
     }
     std::filesystem::path dir;
     eng::Engine engine;
@@ -90,19 +91,25 @@ TEST_F(CatalogueTest, ListsTheLevelsInPlayOrder) {
     EXPECT_NE(root->GetComponent<LevelController>(), nullptr);
 }
 
-TEST_F(CatalogueTest, EveryFaultIsReportedAndNothingIsPlayable) {
+TEST_F(CatalogueTest, EveryFaultIsReportedAndTheGoodLevelsPlayInOrder) {
     Write("good.json", Level("Good"));
     Write("bad.json", R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], {"kind": 7, "position": [1, 0]}]}}]})");
-    const std::string path =
-        Write("catalogue.json", R"({"levels": ["good.json", "missing.json", "bad.json", "../up.json", 3]})");
+    Write("empty.json", R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}}]})");
+    Write("last.json", Level("Last"));
+    const std::string path = Write("catalogue.json",
+                                   R"({"levels": ["good.json", "missing.json", "bad.json", "../up.json", 3, "empty.json", "last.json"]})");
     LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(path);
     EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.collection.levelTemplates.empty());
+    EXPECT_EQ(r.names, (std::vector<std::string>{"Good", "Last"}));
+    ASSERT_EQ(r.collection.levelTemplates.size(), 2u);
+    EXPECT_EQ(r.collection.GetLevelTemplate(2).name, "Last");
     const std::string d = dir.string();
     EXPECT_EQ(r.error, path + ": levels[1]: the file " + d + "/missing.json does not exist\n" + d +
                            "/bad.json: objects[0].spline.points[1].kind: expected 0, 1 or 2, got 7\n" + path +
                            ": levels[3]: expected a relative level file name, got \"../up.json\"\n" + path +
-                           ": levels[4]: expected a relative level file name, got 3");
+                           ": levels[4]: expected a relative level file name, got 3\n" + d +
+                           "/empty.json: (level): colorSplines: a level needs at least one colourable area (a colour "
+                           "spline with colorAreaPoints)");
 }
 
 struct CatalogueFault {

@@ -21,11 +21,16 @@ namespace {
 const std::string kLevelDir = std::string(SB_SOURCE_DIR) + "/content/levels";
 
 // A small level every feature case starts from; the case adds its own
-// top-level fields and objects.
+// top-level fields and objects. Unless the case lists areas itself, the
+// level's one colourable area is the last object, "Fill".
 std::string Level(const std::string& extraTop, const std::string& extraObjects) {
-    return R"({"format": 1, "name": "Test", )" + extraTop + R"( "objects": [
+    const bool ownAreas = extraTop.find("\"colorSplines\"") != std::string::npos;
+    return R"({"format": 1, "name": "Test", )" + extraTop + (ownAreas ? "" : R"( "colorSplines": ["fill"],)") +
+           R"( "objects": [
         {"name": "Line", "id": "line", "spline": {"closed": true, "points": [[0, 0], [0, 10], [10, 10], [10, 0]]}})" +
-           extraObjects + "]}";
+           extraObjects + R"(,
+        {"name": "Fill", "id": "fill", "spline": {"closed": true, "points": [[0, 0], [0, 10], [10, 10], [10, 0]]},
+         "colorAreaPoints": {"points": [[5, 5]]}}]})";
 }
 
 class LevelTemplateReaderTest : public ::testing::Test {
@@ -202,7 +207,8 @@ const FeatureCase kFeatureCases[] = {
      [](LevelController& lc) {
          EXPECT_FALSE(lc.useColorBound);
          EXPECT_EQ(lc.icon, nullptr);
-         EXPECT_TRUE(lc.colorSplines.empty());
+         ASSERT_EQ(lc.colorSplines.size(), 1u); // the helper's own area
+         EXPECT_EQ(lc.colorSplines[0]->gameObject().name, "Fill");
          EXPECT_TRUE(lc.decorOutlineSplines.empty());
          EXPECT_TRUE(lc.decorSpriteRenderers.empty());
      }},
@@ -342,7 +348,8 @@ TEST(LevelTemplateReaderFile, MissingFileIsAnErrorNotAnException) {
 TEST(LevelTemplateReaderFile, NameDefaultsToTheFileStem) {
     eng::Engine engine;
     LevelTemplateReader::Result r = LevelTemplateReader::ReadText(
-        R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}}]})",
+        R"({"outlineSplines": ["l"], "colorSplines": ["a"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}},
+            {"name": "A", "id": "a", "spline": {"closed": true, "points": [[0, 0], [0, 1], [1, 0]]}, "colorAreaPoints": {"points": [[0.2, 0.2]]}}]})",
         "levels/pear.json", kLevelDir);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.name, "pear");

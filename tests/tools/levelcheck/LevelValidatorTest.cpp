@@ -1,4 +1,14 @@
 #include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/spline/Spline.h"
+#include "game/level/ColorAreaPoints.h"
+#include "game/level/LevelCatalogueReader.h"
+#include "game/level/LevelController.h"
+#include "game/level/LevelTemplateReader.h"
+#include "game/level/OutlineConfig.h"
+#include "outline/GameUtility.h"
+#include <algorithm>
+#include <cstdio>
 #include "game/level/LevelValidator.h"
 #include <filesystem>
 #include <fstream>
@@ -33,6 +43,7 @@ struct BrokenCase {
     const char* name;
     std::function<void(json&)> breakIt;
     std::vector<std::string> messages; // "<file>" stands for the level's path
+    bool authoring = false;             // a rule of levelcheck only: the game plays such a level
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
@@ -71,7 +82,30 @@ TEST_P(LevelValidatorTest, ReportsTheFault) {
     json level = GoodLevel();
     c.breakIt(level);
     const std::string path = Write("level.json", level.dump(1));
-    EXPECT_EQ(LevelValidator::CheckLevelFile(path, options), Expand(c.messages, path));
+    const std::vector<std::string> expected = Expand(c.messages, path);
+    EXPECT_EQ(LevelValidator::CheckLevelFile(path, options), expected);
+    // The game's reader refuses the same levels with the same first message.
+    const LevelTemplateReader::Result game = LevelTemplateReader::ReadFile(path);
+    if (expected.empty() || c.authoring) {
+        EXPECT_TRUE(game.ok()) << game.error;
+    } else {
+        EXPECT_EQ(game.error, expected.front());
+        EXPECT_FALSE(static_cast<bool>(game.level));
+    }
+}
+
+// n shorthand corner points on a zigzag (every one a corner of the stroke).
+json Zigzag(size_t n, float y0) {
+    json pts = json::array();
+    for (size_t i = 0; i < n; ++i) pts.push_back(json::array({-40.0 + 80.0 * static_cast<double>(i) / static_cast<double>(n), y0 + (i % 2 ? 1.0 : 0.0)}));
+    return pts;
+}
+
+// A spline nested `depth` objects deep, each scaling by `scale`.
+json Nest(json spline, int depth, double scale) {
+    json node = {{"name", "Deep"}, {"id", "deep"}, {"spline", std::move(spline)}};
+    for (int i = 0; i < depth; ++i) node = {{"name", "N" + std::to_string(i)}, {"scale", scale}, {"children", json::array({node})}};
+    return node;
 }
 
 const std::string kArea = "<file>: object \"Area\" (colorSplines[0]): ";
@@ -137,15 +171,61 @@ const BrokenCase kBrokenCases[] = {
      },
      {"<file>: object \"Dot\" (decorOutlineSplines[0]): spline: stroke 0 has no length (all its points at (1, 1))"}},
     {"OutlineOutOfReach", [](json& l) { Obj(l, 0)["position"] = json::array({45, 0}); },
-     {kLine + "reaches x 35 to 55, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}},
+     {kLine + "reaches x 35 to 55, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}, true},
     {"SpriteOutOfReach",
      [](json& l) {
          l["decorSpriteRenderers"] = json::array({"s"});
          l["objects"].push_back(json::parse(R"({"name": "S", "id": "s", "position": [0, 59],
              "spriteRenderer": {"sprite": "icon.png", "pixelsPerUnit": 16}})"));
      },
-     {"<file>: object \"S\" (decorSpriteRenderers[0]): reaches x -2 to 2, y 57 to 61, outside the camera's reach (x -50 to 50, y -60 to 60)"}},
-    {"NoIcon", [](json& l) { l.erase("icon"); }, {"<file>: (level): icon: missing; every level needs an icon"}},
+     {"<file>: object \"S\" (decorSpriteRenderers[0]): reaches x -2 to 2, y 57 to 61, outside the camera's reach (x -50 to 50, y -60 to 60)"},
+     true},
+    {"NoIcon", [](json& l) { l.erase("icon"); }, {"<file>: (level): icon: missing; every level needs an icon"}, true},
+    // Geometry the game once took without a word.
+    {"ZeroAreaRing",
+     [](json& l) { Obj(l, 1)["spline"] = json::parse(R"({"closed": true, "samplesPerSegment": 1, "points": [[-10, 0], [0, 0], [10, 0]]})"); },
+     {kArea + "spline: the ring encloses nothing"}},
+    {"SliverAreaTooNarrow",
+     [](json& l) {
+         Obj(l, 1)["spline"] = json::parse(R"({"closed": true, "samplesPerSegment": 1, "points": [[-10,-10],[-10,10],[-9.99609375,10],[-9.99609375,-10]]})");
+         AreaPoints(l)["points"] = json::parse("[[-9.998, 0]]");
+         AreaPoints(l)["startPoint"] = json::array({-9.998, 0});
+     },
+     {kArea + "spline: the area is 0.00390625 wide and 20 high; an area must be at least 0.01 across both ways"}},
+    {"TransformsOutOfRange",
+     [](json& l) {
+         l["decorOutlineSplines"] = json::array({"deep"});
+         l["objects"].push_back(Nest(json::parse(R"({"points": [[1, 1], [2, 2]]})"), 6, 1e7));
+     },
+     {"<file>: object \"Deep\" (decorOutlineSplines[0]): spline: sample 0 lies at (nan, nan), not a finite position within 1e+06 "
+      "of the origin (check the transforms)"}},
+    {"AreaFarAway", [](json& l) { Obj(l, 1)["position"] = json::array({5e6, 0}); },
+     {kArea + "spline: sample 0 lies at (4.99999e+06, -10), not a finite position within 1e+06 of the origin (check the transforms)",
+      kArea + "reaches x 4.99999e+06 to 5.00001e+06, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}},
+    // Limits: a level within them reads in well under a second.
+    {"TooManyControlPoints", [](json& l) { Obj(l, 0)["spline"] = {{"samplesPerSegment", 1}, {"points", Zigzag(2001, 0)}}; },
+     {"<file>: objects[0].spline.points: 2001 control points; a spline may have at most 2000"}},
+    {"TooManySamples", [](json& l) { Obj(l, 0)["spline"] = {{"points", Zigzag(600, 0)}}; },
+     {"<file>: objects[0].spline: 11981 samples (segments times samplesPerSegment); a spline may give at most 10000"}},
+    {"TooManyStrokes",
+     [](json& l) {
+         for (int k = 0; k < 3; ++k) {
+             l["outlineSplines"].push_back("z" + std::to_string(k));
+             l["objects"].push_back({{"name", "Z"}, {"id", "z" + std::to_string(k)},
+                                     {"spline", {{"samplesPerSegment", 1}, {"points", Zigzag(800, -30.0f + 10.0f * static_cast<float>(k))}}}});
+         }
+     },
+     {"<file>: (level): outlineSplines: the outlines cut into 2401 strokes at their corners; a level may have at most 2000"}},
+    {"TooManyAreas",
+     [](json& l) {
+         for (int k = 0; k < 100; ++k) l["colorSplines"].push_back("area");
+     },
+     {"<file>: colorSplines: 101 areas; a level may have at most 100"}},
+    {"TooManyCoveragePoints",
+     [](json& l) {
+         for (int k = 0; k < 1000; ++k) AreaPoints(l)["points"].push_back(json::array({0, 0}));
+     },
+     {"<file>: objects[1].colorAreaPoints.points: 1002 coverage points; an area may have at most 1000"}},
     {"FormatFaultsComeFromTheReader", [](json& l) { Obj(l, 0)["spline"]["points"][1] = json::parse(R"({"kind": 3, "position": [0, 0]})"); },
      {"<file>: objects[0].spline.points[1].kind: expected 0, 1 or 2, got 3"}},
     {"SeveralFaultsAtOnce",
@@ -177,6 +257,61 @@ TEST_F(CatalogueCheckTest, MissingFilesAndBrokenLevelsAreAllReported) {
 TEST_F(CatalogueCheckTest, ShippedCataloguePasses) {
     EXPECT_EQ(LevelValidator::CheckCatalogue(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json", options),
               std::vector<std::string>{});
+}
+
+// What the limits allow is far beyond any shipped picture: the largest use of
+// each is at most a quarter of its limit.
+TEST_F(CatalogueCheckTest, ShippedCatalogueStaysWellWithinTheLimits) {
+    const LevelCatalogueReader::Result cat = LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
+    ASSERT_TRUE(cat.ok()) << cat.error;
+    size_t controlPoints = 0, samples = 0, strokes = 0, outlines = 0, areas = 0, coverage = 0, objects = 0;
+    float narrowest = 1e30f;
+    for (const eng::Template& t : cat.collection.levelTemplates) {
+        eng::GameObject* root = t.Instantiate();
+        const LevelController& lc = *root->GetComponent<LevelController>();
+        std::vector<eng::GameObject*> stack{root};
+        size_t levelObjects = 0;
+        while (!stack.empty()) {
+            eng::GameObject* go = stack.back();
+            stack.pop_back();
+            ++levelObjects;
+            if (const eng::Spline* sp = go->GetComponent<eng::Spline>()) {
+                controlPoints = std::max(controlPoints, sp->PointCount());
+                samples = std::max(samples, sp->Samples().size());
+            }
+            if (const auto* cap = go->GetComponent<ColorAreaPoints>()) coverage = std::max(coverage, cap->points.size());
+            for (size_t c = 0; c < go->ChildCount(); ++c) stack.push_back(go->GetChild(c));
+        }
+        objects = std::max(objects, levelObjects - 1);
+        size_t levelStrokes = 0;
+        for (const auto* list : {&lc.outlineSplines, &lc.decorOutlineSplines})
+            for (const auto& ref : *list) {
+                const auto* cfg = ref->gameObject().GetComponent<OutlineConfig>();
+                levelStrokes += GameUtility::ToMultiCurves(*ref.Get(), list == &lc.outlineSplines && cfg && cfg->inverse).size();
+            }
+        strokes = std::max(strokes, levelStrokes);
+        outlines = std::max(outlines, lc.outlineSplines.size() + lc.decorOutlineSplines.size());
+        areas = std::max(areas, lc.colorSplines.size());
+        for (const auto& ref : lc.colorSplines) {
+            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+            for (const eng::Vec3& p : ref->Samples()) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            narrowest = std::min({narrowest, x1 - x0, y1 - y0});
+        }
+        engine.DestroyImmediate(root);
+    }
+    EXPECT_LE(controlPoints * 4, LevelValidator::kMaxControlPoints) << controlPoints;
+    EXPECT_LE(samples * 4, LevelValidator::kMaxSplineSamples) << samples;
+    EXPECT_LE(strokes * 4, LevelValidator::kMaxStrokes) << strokes;
+    EXPECT_LE(outlines * 4, LevelValidator::kMaxOutlines) << outlines;
+    EXPECT_LE(areas * 4, LevelValidator::kMaxAreas) << areas;
+    EXPECT_LE(coverage * 4, LevelValidator::kMaxCoveragePoints) << coverage;
+    EXPECT_LE(objects * 4, LevelValidator::kMaxObjects) << objects;
+    EXPECT_GE(narrowest, 4 * LevelValidator::kMinAreaSize) << narrowest;
+    std::printf("shipped maxima: %zu control points, %zu samples, %zu strokes, %zu outlines, %zu areas, %zu coverage points, "
+                "%zu objects; narrowest area %.3g\n",
+                controlPoints, samples, strokes, outlines, areas, coverage, objects, narrowest);
 }
 
 } // namespace
