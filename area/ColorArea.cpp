@@ -34,6 +34,8 @@ constexpr float kBoundTolerance = 1.0f;
 constexpr float kPatternTilesPerUnit = 0.2f;
 constexpr float kPatternPulseSeconds = 1.0f;
 constexpr size_t kSegmentReserve = 256;
+// A stroke across the whole level frame is under 100 pieces.
+constexpr int kMaxPiecesPerStroke = 512;
 
 // Power-of-two side for a length in texels: the upper clamp first, then the
 // lower, so every side is 64, 128, 256 or 512. Done on the float so that an
@@ -246,12 +248,17 @@ Vec2 ColorArea::GetRandomAreaPoint() const {
 
 void ColorArea::Draw(Vec2 p1, Vec2 p2) {
     if (isFilled) return;
-    if (tempDrawMesh && tempDrawMesh->Indices().capacity() < 18 * kSegmentReserve) ReserveStrokeBuffers();
     const Vec2 delta = p2 - p1;
     const float length = delta.Magnitude();
+    // A stroke from or to nowhere (NaN, infinity, or so far apart that the
+    // length overflows) paints nothing and leaves drawLength as it was.
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) || !std::isfinite(length))
+        return;
+    if (tempDrawMesh && tempDrawMesh->Indices().capacity() < 18 * kSegmentReserve) ReserveStrokeBuffers();
     const Vec2 direction = length > 0.00001f ? delta / length : Vec2{};
     const Vec2 normal{-direction.y, direction.x};
-    const int count = static_cast<int>(std::floor(length * kPiecesPerUnit)) + 1;
+    // Longer strokes than any picture's get longer pieces rather than more.
+    const int count = static_cast<int>(std::min(std::floor(length * kPiecesPerUnit), static_cast<float>(kMaxPiecesPerStroke - 1))) + 1;
     const float step = length / static_cast<float>(count);
     for (int i = 0; i < count; ++i) {
         DrawSegment piece;

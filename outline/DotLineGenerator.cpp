@@ -2,7 +2,9 @@
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using eng::Vec2;
@@ -60,6 +62,11 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
         eng::Log::Warning("DotLineGenerator: no mesh filter on " + gameObject().name);
         return;
     }
+    if (count > kMaxDots) {
+        eng::Log::Warning("DotLineGenerator: " + std::to_string(count) + " dots capped at " + std::to_string(kMaxDots) + " on " +
+                          gameObject().name);
+        count = kMaxDots;
+    }
     const size_t dots = count > 0 ? static_cast<size_t>(count) : 0;
     std::vector<Vec3> vertices(dots * 4);
     std::vector<Vec2> uvs(dots * 4);
@@ -70,13 +77,15 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
         for (size_t i = 0; i < 6; ++i) indices[k * 6 + i] = tri[i];
     }
 
-    if (points.size() >= 2 && spacing > 0.0f) {
+    if (points.size() >= 2 && spacing > 0.0f && std::isfinite(spacing)) {
         const float r = radius;
         Walk walk{points};
         walk.Enter(0);
         size_t placed = 0;
         bool over = false;
-        while (!over) {
+        // Stops at the last dot: on a segment of more than 2^24 spacings the
+        // float walk stops advancing and would never reach the end.
+        while (!over && placed < dots) {
             const Vec2 c = walk.Next(spacing, over);
             if (placed < dots) {
                 const size_t v = placed * 4;

@@ -10,6 +10,8 @@ class DotLineGenerator : public eng::Component {
 public:
     float radius = 2.0f;  // half the side of a dot
     float padding = 8.0f; // wished spacing; the caller derives the real one from it
+    // No stroke of a picture needs more; each dot is four vertices.
+    static constexpr int kMaxDots = 10000;
 
     // A new mesh of `count` dots at arc lengths spacing, 2 × spacing, ... from
     // the first point; when the polyline ends first, one dot sits on its last

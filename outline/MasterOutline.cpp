@@ -48,8 +48,9 @@ void MasterOutline::Initialize(std::span<const SplineCurve> curves) {
     }
     const std::vector<Vec2>& first = subOutlines.front()->points;
     const std::vector<Vec2>& last = subOutlines.back()->points;
-    startPosition = first.front();
-    endPosition = last.back();
+    // A curve of no points (a spline without control points) has no ends.
+    startPosition = first.empty() ? Vec2{} : first.front();
+    endPosition = last.empty() ? Vec2{} : last.back();
     startDirection = first.size() >= 2 ? UnitOrZero(first[0], first[1]) : Vec2{};
     endDirection = last.size() >= 2 ? UnitOrZero(last[last.size() - 2], last.back()) : Vec2{};
 }

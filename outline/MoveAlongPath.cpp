@@ -27,7 +27,7 @@ void MoveAlongPath::SetAsStartPoint() {
 }
 
 void MoveAlongPath::Step(float distance) {
-    if (isCompleted) return;
+    if (isCompleted || !(distance >= 0.0f)) return;
     if (!(distance > remainingLength)) {
         remainingLength -= distance;
         currentLength += distance;

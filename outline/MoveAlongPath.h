@@ -1,21 +1,22 @@
 #pragma once
 #include "engine/core/Vec2.h"
-#include <span>
+#include <vector>
 
 // Walks a point along a polyline by arc length; never loops. Once it runs past
 // the last point it stays there, completed, until SetAsStartPoint.
 class MoveAlongPath {
 public:
-    // The owner's polyline (not copied; it must outlive the walk), at least two points.
-    std::span<const eng::Vec2> points;
+    // The polyline, at least two points. A copy of its own: the owner may
+    // replace its points at any time without leaving the walk a dangling view.
+    std::vector<eng::Vec2> points;
     eng::Vec2 currentPosition{};
     bool isCompleted = false;
 
     // Back on the first point of the first segment, not completed.
     void SetAsStartPoint();
-    // Advances by distance (not negative) across as many segments as needed.
-    // A distance that exactly uses up a segment stops on its end point; the
-    // overshoot past the last point is dropped.
+    // Advances by distance across as many segments as needed. A distance that
+    // exactly uses up a segment stops on its end point; the overshoot past the
+    // last point is dropped. A negative or NaN distance is no step.
     void Step(float distance);
 
 private:

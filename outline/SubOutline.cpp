@@ -40,7 +40,9 @@ void SubOutline::Initialize() {
     DotLineGenerator* guide =
         gameObject().ChildCount() > 0 ? gameObject().GetChild(0)->GetComponent<DotLineGenerator>() : nullptr;
     if (guide && guide->padding > 0.0f && n >= 2) {
-        const int count = static_cast<int>(std::floor(totalLength / guide->padding)) + 1;
+        // In double and capped: a huge stroke must not overflow the count.
+        const double dots = std::floor(static_cast<double>(totalLength) / static_cast<double>(guide->padding));
+        const int count = static_cast<int>(std::min(dots, static_cast<double>(DotLineGenerator::kMaxDots - 1))) + 1;
         guide->Generate(points, count, totalLength / static_cast<float>(count));
     } else if (!guide) {
         eng::Log::Warning("SubOutline: no dotted guide under " + gameObject().name);
@@ -55,8 +57,11 @@ void SubOutline::Initialize() {
 }
 
 void SubOutline::Draw(float distance) {
+    if (!(distance >= 0.0f)) return; // NaN or backwards: no step
+    // An infinite step draws the rest and a little more, not an infinite reveal.
+    if (std::isinf(distance)) distance = std::max(totalLength - drawLength, 0.0f) + 1.0f;
     drawLength += distance;
-    if (material) material->SetFloat(shaderId_DrawUVDistance, drawLength / totalLength);
+    if (material) material->SetFloat(shaderId_DrawUVDistance, RevealValue());
     moveAlongPath.Step(distance);
     if (moveAlongPath.isCompleted) {
         if (isStartDotVisible) {
@@ -69,6 +74,12 @@ void SubOutline::Draw(float distance) {
         isStartDotVisible = true;
     }
     PlaceDot(endDot, moveAlongPath.currentPosition);
+}
+
+float SubOutline::RevealValue() const {
+    // A stroke of no length is all end: shown once drawing starts.
+    if (!(totalLength > 0.0f)) return drawLength > 0.0f ? 1.0f : 0.0f;
+    return drawLength / totalLength;
 }
 
 void SubOutline::ForceCompleted() {

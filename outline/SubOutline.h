@@ -44,10 +44,13 @@ public:
 
     // Builds the line, the guide and the walker from points; once per stroke.
     void Initialize();
-    // Adds distance to the drawn length and moves the head. Allocates nothing.
+    // Adds distance to the drawn length and moves the head (NaN or negative:
+    // nothing; infinite: the rest and 1 more). Allocates nothing.
     void Draw(float distance);
     bool IsCompleted() const { return moveAlongPath.isCompleted; }
     eng::Vec2 GetCurrentDrawPosition() const { return moveAlongPath.currentPosition; }
+    // drawLength / totalLength, the material's reveal value; 0 or 1 for a stroke of no length.
+    float RevealValue() const;
     // Draws the rest at once (0.01 past the end) and shows both dots.
     void ForceCompleted();
     // Back to undrawn; the guide's visibility is left alone.

@@ -416,3 +416,32 @@ TEST_F(ColorAreaPaint, ResetKeepsReachedPointsRemoved) {
 }
 
 } // namespace
+
+// Strokes no finger makes: far too long, from or to nowhere. None may grow the
+// mesh without bound, turn an infinity into an integer or poison drawLength.
+TEST_F(ColorAreaPaint, HostileStrokesAreBoundedOrIgnored) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    area->Draw({0, 0}, {2e6f, 0});
+    EXPECT_EQ(area->tempDrawSegments.size(), 512u);
+    ExpectNear(area->tempDrawSegments.back().p2, {2e6f, 0}, 1.0f);
+    EXPECT_FLOAT_EQ(area->GetDrawLength(), 2e6f);
+    area->ResetState();
+    const struct {
+        const char* name;
+        Vec2 p1, p2;
+    } ignored[] = {
+        {"NaN end", {0, 0}, {nan, 1}},
+        {"NaN start", {nan, nan}, {0, 0}},
+        {"infinite end", {0, 0}, {inf, 0}},
+        {"length overflows", {-3e38f, 0}, {3e38f, 0}},
+    };
+    for (const auto& k : ignored) {
+        SCOPED_TRACE(k.name);
+        area->Draw(k.p1, k.p2);
+        EXPECT_TRUE(area->tempDrawSegments.empty());
+        EXPECT_EQ(area->GetDrawLength(), 0.0f);
+    }
+    area->Draw({0, 0}, {3, 4}); // and the area still paints
+    EXPECT_FLOAT_EQ(area->GetDrawLength(), 5.0f);
+    EXPECT_EQ(area->tempDrawSegments.size(), 3u);
+}

@@ -1,3 +1,4 @@
+#include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/Engine.h"
@@ -59,6 +60,9 @@ TEST_F(LineMeshTest, DotsSitAtEvenArcLengthSteps) {
         {"a step skips whole short segments", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 6}}, 2, 4, {{2, 2}, {2, 6}}},
         {"repeated points are crossed", {{0, 0}, {0, 0}, {0, 5}}, 2, 2.5f, {{0, 2.5f}, {0, 5}}},
         {"no dot on the first point", {{1, 1}, {1, 2}}, 1, 0.25f, {{1, 1.25f}}},
+        // The float walk cannot advance on a segment of 2^30 spacings: once `count`
+        // dots are placed the generator stops (it once looped forever here).
+        {"a segment of a billion spacings", {{0, 0}, {1e9f, 0}}, 3, 1, {{1, 0}, {2, 0}, {3, 0}}},
     };
     for (const DotCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +92,18 @@ TEST_F(LineMeshTest, DotsSitAtEvenArcLengthSteps) {
             EXPECT_NEAR(centre.y, c.centres[k].y, 1e-4f);
         }
     }
+}
+
+TEST_F(LineMeshTest, DotCountIsCapped) {
+    DotLineGenerator& gen = MakeDots(0.5f);
+    eng::LogCapture captured;
+    gen.Generate(std::vector<Vec2>{{0, 0}, {1e7f, 0}}, 5000000, 2.0f);
+    EXPECT_EQ(filter->mesh->VertexCount(), 4u * DotLineGenerator::kMaxDots);
+    Vec2 last;
+    ASSERT_TRUE(DotCentre(DotLineGenerator::kMaxDots - 1, last));
+    EXPECT_NEAR(last.x, 2.0f * DotLineGenerator::kMaxDots, 1e-2f);
+    ASSERT_EQ(captured.Lines().size(), 1u);
+    EXPECT_NE(captured.Lines()[0].find("5000000 dots capped at 10000"), std::string::npos) << captured.Lines()[0];
 }
 
 TEST_F(LineMeshTest, DotQuadLayout) {

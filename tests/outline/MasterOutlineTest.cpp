@@ -217,3 +217,19 @@ TEST_F(MasterOutlineTest, ASplineWithCornersIsTracedStrokeByStroke) {
 }
 
 } // namespace
+
+namespace {
+
+// A spline without control points gives a curve of no points: the outline is
+// built, with no ends to start from, and drawing it changes nothing it should not.
+TEST_F(MasterOutlineTest, ACurveWithoutPointsHasNoEndsButNoCrash) {
+    MasterOutline& m = MakeOutline({SplineCurve{{}, false}});
+    EXPECT_EQ(m.GetStartPosition(), (Vec2{0, 0}));
+    EXPECT_EQ(m.GetEndPosition(), (Vec2{0, 0}));
+    EXPECT_EQ(m.totalLength, 0.0f);
+    MasterOutline& mixed = MakeOutline({SplineCurve{{{1, 2}, {5, 2}}, false}, SplineCurve{{}, false}});
+    EXPECT_EQ(mixed.GetStartPosition(), (Vec2{1, 2}));
+    EXPECT_EQ(mixed.GetEndPosition(), (Vec2{0, 0}));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "outline/MoveAlongPath.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 using eng::Vec2;
@@ -91,6 +92,25 @@ TEST(MoveAlongPath, TooShortPolylineIsAlreadyComplete) {
     EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
     walker.Step(1);
     EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MoveAlongPath, NaNAndBackwardStepsAreNoSteps) {
+    MoveAlongPath walker;
+    walker.points = {{0, 0}, {10, 0}};
+    walker.SetAsStartPoint();
+    walker.Step(4);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), -3.0f, -std::numeric_limits<float>::infinity()}) {
+        walker.Step(bad);
+        EXPECT_EQ(walker.currentPosition, Vec2(4, 0));
+        EXPECT_FALSE(walker.isCompleted);
+    }
+    walker.Step(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(walker.currentPosition, Vec2(10, 0));
+    EXPECT_TRUE(walker.isCompleted);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/render/MeshFilter.h"
 #include "outline/DotLineGenerator.h"
 #include "StrokeFixture.h"
+#include <limits>
 #include <string>
 
 using eng::Vec2;
@@ -195,6 +196,46 @@ TEST_F(SubOutlineTest, WhatTheCameraDrawsFollowsTheStroke) {
     for (const auto& c : backend.commands)
         if (c.kind == eng::RenderCommandKind::Draw && c.material == s.material.get()) sawCopy = true;
     EXPECT_TRUE(sawCopy);
+}
+
+} // namespace
+
+namespace {
+
+// The loading screen set up a second time: new points, then a reset before
+// Initialize. The walk keeps its own copy, so nothing reads freed memory (ASan).
+TEST_F(SubOutlineTest, ReplacedPointsBeforeInitializeLeaveTheWalkWhole) {
+    SubOutline& s = MakeStroke({{0, 0}, {10, 0}});
+    s.points = std::vector<Vec2>(64, Vec2{5, 5}); // a new buffer; the old one is freed
+    s.points.shrink_to_fit();
+    s.ResetState();
+    s.Draw(4.0f);
+    EXPECT_EQ(s.GetCurrentDrawPosition(), (Vec2{4, 0}));
+    s.Initialize();
+    s.ResetState();
+    s.Draw(1.0f);
+    EXPECT_EQ(s.GetCurrentDrawPosition(), (Vec2{5, 5}));
+}
+
+TEST_F(SubOutlineTest, BadStepsAndEmptyStrokesKeepTheRevealFinite) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    SubOutline& s = MakeStroke({{0, 0}, {10, 0}});
+    s.Draw(3.0f);
+    s.Draw(nan);
+    s.Draw(-2.0f);
+    EXPECT_EQ(s.drawLength, 3.0f);
+    EXPECT_FLOAT_EQ(Reveal(s), 0.3f);
+    EXPECT_EQ(s.GetCurrentDrawPosition(), (Vec2{3, 0}));
+    s.Draw(inf);
+    EXPECT_TRUE(s.IsCompleted());
+    EXPECT_FLOAT_EQ(s.drawLength, 11.0f);
+    EXPECT_FLOAT_EQ(Reveal(s), 1.1f);
+
+    SubOutline& dot = MakeStroke({{2, 2}, {2, 2}}); // no length
+    EXPECT_EQ(Reveal(dot), 0.0f);
+    dot.Draw(0.5f);
+    EXPECT_EQ(Reveal(dot), 1.0f);
+    EXPECT_TRUE(dot.IsCompleted());
 }
 
 } // namespace
