@@ -23,6 +23,7 @@
 #include "outline/LineMark.h"
 #include "outline/MasterOutline.h"
 #include "player/OptionSettings.h"
+#include "player/SerializeEventHandler.h"
 #include "player/UserData.h"
 #include "player/Vibration.h"
 #include "presentation/CameraMotion.h"
@@ -247,6 +248,8 @@ void Script::LoadLevel() {
     }
     timeFromLevelStart = static_cast<float>(GetEngine().time.realtimeSinceStartup);
     AppEventTracker::PushEvent_LevelStatus(UserData::current->level, true, 0.0f);
+    // The level number may just have changed: a crash from here on must not lose it.
+    SerializeEventHandler::SaveProgress();
 }
 
 void Script::ClearLevel() {
@@ -445,6 +448,7 @@ void Script::OnDrawColorDone() {
             static_cast<float>(GetEngine().time.realtimeSinceStartup - static_cast<double>(timeFromLevelStart));
         AppEventTracker::PushEvent_LevelStatus(UserData::current->level, false, duration);
         CapturePicture();
+        SerializeEventHandler::SaveProgress();
     }
     if (auto* pencil = pencilInstance.Get()) pencil->Hide(kPencilHideDuration);
 }

@@ -30,7 +30,8 @@ void SerializeEventHandler::OnApplicationPause(bool paused) {
 
 void SerializeEventHandler::OnApplicationQuit() { SaveData(); }
 
-void SerializeEventHandler::SaveData() {
+void SerializeEventHandler::SaveProgress() {
+    OptionSettings::Initialize();
     OptionSettings::Save();
     UserData::Save();
     eng::PreferenceStore::Save();

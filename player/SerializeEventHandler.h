@@ -16,5 +16,9 @@ public:
     void OnApplicationQuit() override;
 
     // Options, then the player record, then the flush to disk.
-    void SaveData();
+    void SaveData() { SaveProgress(); }
+    // The same, for the moments that must not wait for a pause or quit (a
+    // win, a level start). The options are read first if nobody has yet, so
+    // their defaults never replace stored values.
+    static void SaveProgress();
 };

@@ -7,12 +7,14 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/scene/Engine.h"
+#include "platform/desktop/QuitSignal.h"
 #include "platform/desktop/SdlInputMapper.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/Screenshot.h"
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -40,7 +42,7 @@ void RunWindowed(Engine& engine, SdlWindow& window, SdlInputMapper& mapper, cons
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     int frame = 0;
-    while (!engine.QuitRequested()) {
+    while (!engine.QuitRequested() && !QuitSignal::Received()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) mapper.Handle(e);
         if (mapper.QuitSeen()) break;
@@ -74,6 +76,7 @@ void RunWindowed(Engine& engine, SdlWindow& window, SdlInputMapper& mapper, cons
 } // namespace
 
 int RunDesktop(const DesktopOptions& options, const SceneSetup& setupScene, const FrameDriver& driver) {
+    QuitSignal::Install();
     const bool headless = options.headless || !HasDisplay();
     if (headless) {
         SetDefaultEnv("SDL_VIDEODRIVER", "offscreen");
@@ -120,6 +123,7 @@ int RunDesktop(const DesktopOptions& options, const SceneSetup& setupScene, cons
 
         if (driver) {
             const std::function<bool()> present = [&]() -> bool {
+                if (QuitSignal::Received()) return false;
                 if (!headless) {
                     SDL_Event e;
                     while (SDL_PollEvent(&e)) mapper.Handle(e);
@@ -138,10 +142,15 @@ int RunDesktop(const DesktopOptions& options, const SceneSetup& setupScene, cons
             s.shotsEvery = options.shotsEvery;
             s.shotsDir = options.shotsDir;
             if (haveGl) runner.present = [&] { window.Swap(); };
+            runner.stop = [] { return QuitSignal::Received() != 0; };
             runner.Run(s);
             if (!options.screenshot.empty() && runner.PicturesWritten() == 0 && haveGl) exitCode = 1;
         } else {
             RunWindowed(engine, window, mapper, options);
+        }
+        if (const int signal = QuitSignal::Received()) {
+            Log::Info(std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") + ": saving and quitting");
+            exitCode = 0; // the notice to quit was obeyed
         }
         if (!engine.QuitRequested()) engine.NotifyQuit();
     }

@@ -29,7 +29,7 @@ bool HeadlessRunner::Capture(const std::string& path, bool fast) {
 
 int HeadlessRunner::Run(const Settings& s) {
     int frame = 0;
-    while (frame < s.frames && !engine.QuitRequested()) {
+    while (frame < s.frames && !engine.QuitRequested() && !(stop && stop())) {
         engine.Frame(s.frameTime);
         ++frame;
         if (s.shotsEvery > 0 && frame % s.shotsEvery == 0)

@@ -24,8 +24,10 @@ public:
 
     // Called after each frame and its pictures (swapping buffers, say).
     std::function<void()> present;
+    // Asked before each frame; true ends the run early (a quit signal).
+    std::function<bool()> stop;
 
-    // Runs until the frames are done or the engine asks to quit; returns the
+    // Runs until the frames are done, the engine asks to quit or stop says so; returns the
     // frames run. The pictures written are counted in PicturesWritten().
     int Run(const Settings& settings);
     int PicturesWritten() const { return written; }

@@ -10,6 +10,7 @@
 #include "player/FilePictureStore.h"
 #include "player/UserData.h"
 #include "widgets/WidgetGallery.h"
+#include "platform/desktop/DataFolderLock.h"
 #include "platform/desktop/DesktopOptions.h"
 #include "platform/desktop/RunDesktop.h"
 #include "sdk/DeploymentSettings.h"
@@ -145,6 +146,12 @@ int main(int argc, char** argv) {
 
     // An autoplay starts as a new player every time and leaves the real record alone.
     const std::string dataFolder = eng::PreferenceStore::DataFolder("Sketchbloom", "Sketchbloom");
+    // Two copies on one player's data would each save over the other's progress.
+    eng::DataFolderLock lock;
+    if (game.autoplay == 0 && !dataFolder.empty() && !lock.Acquire(dataFolder, error)) {
+        std::fprintf(stderr, "Sketchbloom does not start: %s\n", error.c_str());
+        return 3;
+    }
     if (game.autoplay > 0) eng::PreferenceStore::UseMemory();
     else eng::PreferenceStore::UseDefaultFile("Sketchbloom", "Sketchbloom");
     const fs::path deploymentDefault = fs::path(content) / "config" / "deployment.json";
