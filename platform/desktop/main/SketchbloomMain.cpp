@@ -3,6 +3,7 @@
 #include "Autoplay.h"
 #include "DemoScene.h"
 #include "engine/app/Application.h"
+#include "engine/app/SystemReachability.h"
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Font.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     eng::Font::SetDefaultPath((fs::path(content) / "fonts" / "DejaVuSans-Bold.ttf").string());
     if (options.gallery) return eng::RunDesktop(options, [](eng::Engine& engine) { BuildWidgetGallery(engine); });
     eng::Application::SetIdentifier("io.sketchbloom.game");
+    eng::Application::SetReachabilityProbe(eng::SystemReachability::Probe);
 
     PlayScene::Settings settings;
     settings.debugOverlay = game.debug;

@@ -1,6 +1,7 @@
 // The page: the same play scene as the desktop program, on WebGL2, with the
 // content packed into the page's data file under /content.
 #include "engine/app/Application.h"
+#include "engine/app/SystemReachability.h"
 #include "engine/store/LocalStoragePreferenceBackend.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/Font.h"
@@ -34,6 +35,7 @@ int main() {
     const std::string content = kContent;
     eng::Font::SetDefaultPath(content + "/fonts/DejaVuSans-Bold.ttf");
     eng::Application::SetIdentifier("io.sketchbloom.game");
+    eng::Application::SetReachabilityProbe(eng::SystemReachability::Probe);
 
     PlayScene::Settings settings;
     std::string error;
