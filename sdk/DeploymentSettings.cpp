@@ -173,7 +173,7 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     const bool readable = !doc.is_discarded() && doc.is_object();
     Reader r{s, readable ? doc : empty};
     if (!readable) r.Fault("(whole file)", "is not a JSON object", true);
-    r.Unknown(r.root, "", {"adMediation", "analytics", "attribution", "delivery", "remoteConfig", "network"});
+    r.Unknown(r.root, "", {"adMediation", "analytics", "delivery", "remoteConfig", "network"});
 
     const Json* ads = r.Section("adMediation", {"sdkKey", "interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId", "testMode"});
     r.Text(ads, "adMediation", "sdkKey", s.sdkKey, true);
@@ -231,9 +231,6 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
         r.Fault("analytics.dependencyStatus", "names no dependency status (\"" + status + "\"); keeping Available", false);
     r.Number(an, "analytics", "dependencyDelay", 0.0, 3600.0, s.analytics.dependencyDelay);
     r.Url(an, "analytics", "collectorUrl", s.analytics.collectorUrl);
-
-    const Json* at = r.Section("attribution", {"collectorUrl"});
-    r.Url(at, "attribution", "collectorUrl", s.attribution.collectorUrl);
 
     const Json* dl = r.Section("delivery", {"batchRecords", "flushSeconds", "timeoutSeconds", "queueMaxRecords", "queueMaxBytes"});
     Delivery& d = s.delivery;

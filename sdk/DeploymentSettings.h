@@ -33,10 +33,8 @@ public:
     struct Analytics {
         DependencyStatus dependencyStatus = DependencyStatus::Available;
         double dependencyDelay = 0.1;
-        std::string collectorUrl; // empty: records go to the local JSON-lines file
-    };
-    struct Attribution {
-        std::string collectorUrl; // empty: records go to the local JSON-lines file
+        // Where analytics and attribution records are POSTed; empty: the local JSON-lines files.
+        std::string collectorUrl;
     };
     // How queued records reach a collector (analytics and attribution alike).
     struct Delivery {
@@ -66,7 +64,6 @@ public:
     std::string bannerAdUnitId;
     AdTestMode adTestMode;
     Analytics analytics;
-    Attribution attribution;
     Delivery delivery;
     RemoteConfig remoteConfig;
     ReachabilitySource reachability = ReachabilitySource::Platform;

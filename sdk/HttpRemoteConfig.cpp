@@ -20,6 +20,12 @@ namespace {
 
 constexpr double kMaxRetryAfter = 7.0 * 86400.0;
 
+std::string SecondsText(double s) {
+    std::ostringstream text;
+    text << s;
+    return text.str();
+}
+
 std::chrono::system_clock::duration Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(s));
 }
@@ -132,7 +138,7 @@ void HttpRemoteConfig::Answer(uint64_t id, const HttpResponse& r) {
     if (r.status == 0) {
         if (r.timedOut)
             eng::Log::Warning("Remote config: GET " + url + " timed out after " +
-                              nlohmann::json(options.timeoutSeconds).dump() + " s");
+                              SecondsText(options.timeoutSeconds) + " s");
         else
             eng::Log::Warning("Remote config: GET " + url + " failed: " + r.error);
         failure = FetchFailureReason::Error;
@@ -157,7 +163,7 @@ void HttpRemoteConfig::Answer(uint64_t id, const HttpResponse& r) {
         const double seconds = wait ? *wait : options.throttleSeconds;
         info.throttledEndTime = now + Seconds(seconds);
         eng::Log::Warning("Remote config: " + url + " answered HTTP 429; no request for " +
-                          nlohmann::json(seconds).dump() + " s");
+                          SecondsText(seconds) + " s");
         failure = FetchFailureReason::Throttled;
     } else {
         eng::Log::Warning("Remote config: GET " + url + " answered HTTP " + std::to_string(r.status));

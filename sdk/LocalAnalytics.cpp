@@ -14,7 +14,8 @@ std::string FileIn(const std::string& folder) {
 
 } // namespace
 
-LocalAnalytics::LocalAnalytics(Options o) : options(std::move(o)), writer(FileIn(options.folder)) {}
+LocalAnalytics::LocalAnalytics(Options o, std::shared_ptr<CollectorDelivery> d)
+    : options(std::move(o)), writer(FileIn(options.folder)), delivery(std::move(d)) {}
 
 bool LocalAnalytics::IsValidName(std::string_view name) {
     if (name.empty() || name.size() > 40) return false;
@@ -31,7 +32,10 @@ void LocalAnalytics::CheckAndFixDependencies(std::function<void(DependencyStatus
     Scheduler::After(options.dependencyDelay, [status, done = std::move(done)] { done(status); });
 }
 
-void LocalAnalytics::SetUserId(std::string_view id) { Write("user_id", id, nlohmann::ordered_json::object()); }
+void LocalAnalytics::SetUserId(std::string_view id) {
+    userId = id;
+    Write("user_id", id, nlohmann::ordered_json::object());
+}
 
 void LocalAnalytics::LogEvent(std::string_view name, std::span<const AnalyticsParameter> parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
@@ -58,6 +62,14 @@ void LocalAnalytics::Write(std::string_view kind, std::string_view name, nlohman
         eng::Log::Warning("Analytics: name \"" + std::string(name) + "\" would be refused");
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["time"] = WallClock::IsoText(WallClock::Now());
+    if (delivery) {
+        record["user_id"] = userId;
+        record["kind"] = std::string(kind);
+        record["name"] = std::string(name);
+        record["parameters"] = parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        delivery->Push(record);
+        return;
+    }
     record["kind"] = std::string(kind);
     record["name"] = std::string(name);
     record["parameters"] = std::move(parameters);

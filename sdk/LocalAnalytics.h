@@ -1,12 +1,16 @@
 #pragma once
 #include "sdk/AnalyticsService.h"
+#include "sdk/CollectorDelivery.h"
 #include "sdk/JsonLineWriter.h"
+#include <memory>
 #include <string>
 
 namespace sdk {
 
-// Offline analytics: every event, user property and user identifier goes as
-// one JSON line (time, kind, name, parameters) to analytics.jsonl in the given folder.
+// The analytics stand-in: every event, user property and user identifier goes
+// as one JSON line (time, kind, name, parameters) to analytics.jsonl in the
+// given folder, or, with a delivery, to a collector (time, user_id, kind, name,
+// and the parameters as one JSON text, so that every value is a plain column).
 class LocalAnalytics final : public AnalyticsService {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
@@ -17,7 +21,8 @@ public:
         double dependencyDelay = 0.1; // real seconds before the check answers
     };
 
-    explicit LocalAnalytics(Options options);
+    // Without a delivery the records go to the local file.
+    explicit LocalAnalytics(Options options, std::shared_ptr<CollectorDelivery> delivery = nullptr);
 
     void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
     void SetUserId(std::string_view id) override;
@@ -35,6 +40,8 @@ private:
 
     Options options;
     JsonLineWriter writer;
+    std::shared_ptr<CollectorDelivery> delivery;
+    std::string userId;
 };
 
 } // namespace sdk

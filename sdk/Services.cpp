@@ -2,6 +2,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/MainThreadQueue.h"
 #include "engine/core/Log.h"
+#include "sdk/CollectorDelivery.h"
 #include "sdk/HttpClient.h"
 #include "sdk/HttpRemoteConfig.h"
 #include "sdk/LocalAdMediation.h"
@@ -82,9 +83,27 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
     hub.reachability = settings.reachability;
     auto online = [] { return Services::IsOnline(); };
 
+    std::shared_ptr<CollectorDelivery> delivery;
+    if (CanUse(settings.analytics.collectorUrl, "analytics.collectorUrl")) {
+        CollectorDelivery::Options d;
+        d.name = "Analytics";
+        d.url = settings.analytics.collectorUrl;
+        d.queueFile = (std::filesystem::path(userDataFolder) / kDeliveryQueueFile).string();
+        d.limits.maxRecords = static_cast<size_t>(settings.delivery.queueMaxRecords);
+        d.limits.maxBytes = static_cast<size_t>(settings.delivery.queueMaxBytes);
+        d.batchRecords = static_cast<size_t>(settings.delivery.batchRecords);
+        d.flushSeconds = settings.delivery.flushSeconds;
+        d.timeoutSeconds = settings.delivery.timeoutSeconds;
+        d.sessionId = CollectorDelivery::NewSessionId();
+        d.online = online;
+        delivery = std::make_shared<CollectorDelivery>(std::move(d), Http(hub));
+        eng::Log::Info("Services: analytics and attribution records go to " +
+                       HttpClient::LoggedUrl(settings.analytics.collectorUrl));
+    }
     hub.analytics = std::make_unique<LocalAnalytics>(
-        LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus, settings.analytics.dependencyDelay});
-    hub.attribution = std::make_unique<LocalAttribution>(userDataFolder);
+        LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus, settings.analytics.dependencyDelay},
+        delivery);
+    hub.attribution = std::make_unique<LocalAttribution>(userDataFolder, delivery);
 
     if (CanUse(settings.remoteConfig.url, "remoteConfig.url")) {
         HttpRemoteConfig::Options rc;

@@ -22,6 +22,8 @@ public:
 
     // Where the HTTP remote configuration keeps its last answer, in the records folder.
     static constexpr const char* kRemoteConfigCacheFile = "remote_config_cache.json";
+    // Where records wait for the collector, in the records folder.
+    static constexpr const char* kDeliveryQueueFile = "delivery.queue";
 
     // The platform's answer unless the settings (or a test) override it.
     static eng::NetworkReachability InternetReachability();

@@ -233,13 +233,12 @@ TEST(HttpUrls, OnlyHttpAndHttpsOrAPathOfThePage) {
 
 TEST(HttpUrls, DeploymentSettingsRefuseOtherSchemesAndKeepTheLocalFiles) {
     const auto s = DeploymentSettings::Parse(R"({"remoteConfig": {"url": "file:///etc/passwd", "timeoutSeconds": 0},
-        "analytics": {"collectorUrl": "gopher://x/?secret=1"}, "attribution": {"collectorUrl": "http://127.0.0.1:9/a"},
+        "analytics": {"collectorUrl": "gopher://x/?secret=1"},
         "delivery": {"batchRecords": 0}})",
                                              "d.json", "/cfg");
     EXPECT_EQ(s.remoteConfig.url, "");
     EXPECT_EQ(s.remoteConfig.timeoutSeconds, 10.0);
     EXPECT_EQ(s.analytics.collectorUrl, "");
-    EXPECT_EQ(s.attribution.collectorUrl, "http://127.0.0.1:9/a");
     EXPECT_EQ(s.delivery.batchRecords, 500);
     std::string all;
     for (const auto& e : s.errors) all += e + "\n";
