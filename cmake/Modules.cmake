@@ -13,6 +13,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
+# Checks of broken invariants (SB_CHECK) stop debug builds; release builds keep the logged fallback.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(sb_checks_default ON)
+else()
+    set(sb_checks_default OFF)
+endif()
+option(SB_CHECKS "Stop on a broken invariant (SB_CHECK)" ${sb_checks_default})
+if(SB_CHECKS)
+    target_compile_definitions(sb_options INTERFACE SB_CHECKS=1)
+endif()
+
 if(EMSCRIPTEN)
     # Parsers catch their failures; wasm exceptions cost nothing until one is thrown.
     target_compile_options(sb_options INTERFACE -fwasm-exceptions)
@@ -84,4 +95,19 @@ function(sb_web_host_headers)
     file(WRITE ${config}/nlohmann_jsonConfig.cmake
         "# nlohmann_json::nlohmann_json is defined by the top-level project for the web build.\n")
     set(nlohmann_json_DIR ${config} CACHE PATH "nlohmann_json for the web build" FORCE)
+endfunction()
+
+# sb_embed_glsl(TARGET CLASS): builds the .glsl files of this folder's shaders/
+# into TARGET as text, reachable through the generated "CLASS.h" (CLASS::Find).
+function(sb_embed_glsl target class)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shaders/*.glsl)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${class}.cpp)
+    set(header ${CMAKE_CURRENT_BINARY_DIR}/${class}.h)
+    add_custom_command(OUTPUT ${out} ${header}
+        COMMAND ${CMAKE_COMMAND} -DSHADER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/shaders -DCLASS=${class} -DOUT=${out}
+                -DHEADER=${header} -P ${CMAKE_SOURCE_DIR}/cmake/EmbedShaders.cmake
+        DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/EmbedShaders.cmake
+        COMMENT "Embedding the GLSL shaders of ${CMAKE_CURRENT_SOURCE_DIR}/shaders")
+    target_sources(${target} PRIVATE ${out} ${header})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -1,4 +1,5 @@
 #include "game/PlayScene.h"
+#include "area/AreaShaders.h"
 #include "area/ColorAreaTemplate.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -35,6 +36,7 @@
 #include "game/level/LevelFrame.h"
 #include "outline/LineMark.h"
 #include "outline/MasterOutline.h"
+#include "outline/OutlineShaders.h"
 #include "outline/SubOutline.h"
 #include "outline/SubOutlineFactory.h"
 #include "player/AudioMaster.h"
@@ -726,6 +728,9 @@ bool PlayScene::LoadLevels(const std::string& cataloguePath, Settings& settings,
 }
 
 void PlayScene::Register(eng::Engine& engine, Settings settings) {
+    // The game's shaders, before the first frame draws them.
+    AreaShaders::Register();
+    OutlineShaders::Register();
     const int index = engine.AddScene([settings](eng::Engine& e) { Build(e, settings); });
     engine.LoadScene(index);
 }

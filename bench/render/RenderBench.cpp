@@ -1,6 +1,8 @@
 // Frame cost of drawing a level-sized scene at 720x1280 through GLES3 on
 // whatever GL the machine has (llvmpipe here), and the CPU cost of submitting
 // the draws alone.
+#include "area/AreaShaders.h"
+#include "outline/OutlineShaders.h"
 #include "bench/support/AllocScope.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -144,6 +146,8 @@ struct LevelScene {
         std::string error;
         if (!window.Open(ws, &error)) return;
         engine = std::make_unique<Engine>();
+        AreaShaders::Register();
+        OutlineShaders::Register();
         auto gl = std::make_unique<GlRenderBackend>();
         if (!gl->Initialize(&error)) return;
         gl->WarmUpShaders();

@@ -1,4 +1,5 @@
 #include "engine/input/Input.h"
+#include "engine/core/Check.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
 #include <string>
@@ -153,6 +154,7 @@ void Input::StepKeys() {
 
 Touch Input::GetTouch(int index) const {
     if (index < 0 || index >= touchCount) {
+        SB_CHECK(false, "Input::GetTouch index out of range");
         Log::Error("Input: GetTouch(" + std::to_string(index) + ") with " + std::to_string(touchCount) + " touches");
         return Touch{};
     }

@@ -1,4 +1,5 @@
 #include "engine/render/RenderTexture.h"
+#include "engine/core/Check.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 
@@ -33,6 +34,7 @@ void RenderTexture::Release() {
 }
 
 RenderTexture* RenderTexture::GetTemporary(int w, int h, RenderTextureFormat f) {
+    SB_CHECK(Engine::HasCurrent(), "RenderTexture::GetTemporary with no engine");
     return Engine::Current().GetSystem<RenderSystem>().GetTemporary(w, h, f);
 }
 

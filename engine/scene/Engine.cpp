@@ -1,4 +1,5 @@
 #include "engine/scene/Engine.h"
+#include "engine/core/Check.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 #include <algorithm>
@@ -47,7 +48,10 @@ Engine::~Engine() {
     }
 }
 
-Engine& Engine::Current() { return *current; }
+Engine& Engine::Current() {
+    SB_CHECK(current != nullptr, "Engine::Current() with no engine");
+    return *current;
+}
 bool Engine::HasCurrent() { return current != nullptr; }
 
 void Engine::Frame(float dt, float realDt) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Check.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
 #include <memory>
@@ -31,7 +32,10 @@ public:
     GameObject* Parent() const { return parent; }
     GameObject* Root();
     size_t ChildCount() const { return children.size(); }
-    GameObject* GetChild(size_t i) const { return children[i].get(); }
+    GameObject* GetChild(size_t i) const {
+        SB_CHECK(i < children.size(), "GameObject::GetChild index out of range");
+        return children[i].get();
+    }
     // Direct child by exact name; nullptr when none.
     GameObject* FindChild(std::string_view childName) const;
     void SetParent(GameObject* newParent, bool worldPositionStays = true);

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Check.h"
 #include "engine/scene/Object.h"
 #include <cstdint>
 
@@ -27,8 +28,18 @@ public:
     }
 
     T* Get() const { return static_cast<T*>(Object::Resolve(slot, generation)); }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Reaching through an empty or stale handle is a programmer error; test with
+    // operator bool or Get() first where the object may be gone.
+    T* operator->() const {
+        T* p = Get();
+        SB_CHECK(p != nullptr, "Ref used after its object was destroyed (or never set)");
+        return p;
+    }
+    T& operator*() const {
+        T* p = Get();
+        SB_CHECK(p != nullptr, "Ref used after its object was destroyed (or never set)");
+        return *p;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return slot == o.slot && generation == o.generation; }
     bool operator==(const T* p) const { return Get() == p; }

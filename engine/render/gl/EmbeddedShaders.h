@@ -4,7 +4,7 @@
 
 namespace eng {
 
-// The GLSL files of engine/render/shaders, built into the binary (the source
+// The engine's own GLSL files (engine/render/shaders), built into the binary (the source
 // is generated at build time from the files themselves).
 class EmbeddedShaders {
 public:

@@ -31,16 +31,17 @@ GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
 
 } // namespace
 
-Vec4 GlProgram::DefaultValue(std::string_view name) {
+Vec4 GlProgram::DefaultValue(std::string_view name, const Defaults& defaults) {
+    for (const auto& [property, value] : defaults)
+        if (property == name) return value;
     if (name == "_Color") return {1, 1, 1, 1};
     if (name == "_MainTex_ST") return {1, 1, 0, 0};
-    if (name == "_Alpha") return {1, 0, 0, 0};
-    if (name == "_CenterSize") return {0, 0, 2, 2};
     return {};
 }
 
 std::unique_ptr<GlProgram> GlProgram::Build(std::string_view label, const std::string& vertexSource,
-                                            const std::string& fragmentSource, std::string& log) {
+                                            const std::string& fragmentSource, std::string& log,
+                                            const Defaults& defaults) {
     auto& f = GL();
     log.clear();
     GLuint vs = CompileStage(VERTEX_SHADER, vertexSource, log);
@@ -70,7 +71,7 @@ std::unique_ptr<GlProgram> GlProgram::Build(std::string_view label, const std::s
     }
     std::unique_ptr<GlProgram> p(new GlProgram());
     p->id = program;
-    p->Introspect();
+    p->Introspect(defaults);
     return p;
 }
 
@@ -78,7 +79,7 @@ GlProgram::~GlProgram() {
     if (id && GL().IsLoaded()) GL().DeleteProgram(id);
 }
 
-void GlProgram::Introspect() {
+void GlProgram::Introspect(const Defaults& defaults) {
     auto& f = GL();
     viewProjLocation = f.GetUniformLocation(id, "sb_ViewProj");
     modelLocation = f.GetUniformLocation(id, "sb_Model");
@@ -100,7 +101,7 @@ void GlProgram::Introspect() {
         u.propertyId = Shader::PropertyToID(n);
         u.location = f.GetUniformLocation(id, name);
         u.type = type;
-        u.fallback = DefaultValue(n);
+        u.fallback = DefaultValue(n, defaults);
         if (type == SAMPLER_2D) {
             u.textureUnit = samplers++;
             f.Uniform1i(u.location, u.textureUnit);

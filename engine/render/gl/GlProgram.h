@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -24,9 +25,13 @@ public:
         bool uploaded = false;
     };
 
+    using Defaults = std::vector<std::pair<std::string, Vec4>>;
+
     // Compiles and links; nullptr with the compiler's words in `log` on failure.
+    // `defaults` gives properties their value before a material sets them.
     static std::unique_ptr<GlProgram> Build(std::string_view label, const std::string& vertexSource,
-                                            const std::string& fragmentSource, std::string& log);
+                                            const std::string& fragmentSource, std::string& log,
+                                            const Defaults& defaults = {});
     ~GlProgram();
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
@@ -46,13 +51,13 @@ public:
     Matrix4 lastModel{}; // zero after linking, as GL starts every uniform at zero
 
 
-    // The value a property takes when nothing sets it ("_Color" white,
-    // "_MainTex_ST" no tiling, "_Alpha" opaque, others zero).
-    static Vec4 DefaultValue(std::string_view propertyName);
+    // The value a property takes when nothing sets it: "_Color" white,
+    // "_MainTex_ST" no tiling, then the program's own defaults, others zero.
+    static Vec4 DefaultValue(std::string_view propertyName, const Defaults& defaults = {});
 
 private:
     GlProgram() = default;
-    void Introspect();
+    void Introspect(const Defaults& defaults);
 
     gl::GLuint id = 0;
     std::vector<Uniform> uniforms;

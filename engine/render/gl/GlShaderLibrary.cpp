@@ -1,41 +1,27 @@
 #include "engine/render/gl/GlShaderLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/render/Shader.h"
+#include "engine/render/ShaderRecipes.h"
 #include "engine/render/gl/EmbeddedShaders.h"
 
 namespace eng {
 
 namespace {
 
-struct PassSource {
-    const char* file;
-    const char* defines;
-};
-
-struct ShaderRecipe {
-    const char* name;
-    PassSource passes[2];
-    int passCount;
-    int scenePass;
-    StencilMode stencil;
-};
-
-// The game's materials and what each draws. "PaintStroke" pass 0 bakes level
-// positions into a paint texture; camera passes use its pass 1.
-constexpr ShaderRecipe kShaders[] = {
-    {"Sprite", {{"Sprite.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"Dot", {{"Dot.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"OutlineReveal", {{"Outline.glsl", "#define REVEAL 1\n"}, {}}, 1, 0, StencilMode::None},
-    {"OutlineDecor", {{"Outline.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"AreaPaint", {{"Area.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"AreaMask", {{"Area.glsl", ""}, {}}, 1, 0, StencilMode::WriteMask},
-    {"Pattern", {{"Pattern.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"PaintStroke", {{"PaintStroke.glsl", "#define BAKE 1\n"}, {"PaintStroke.glsl", ""}}, 2, 1, StencilMode::None},
-    {"PaintStrokeMasked", {{"PaintStroke.glsl", "#define BAKE 1\n"}, {"PaintStroke.glsl", ""}}, 2, 1,
-     StencilMode::InsideMask},
-    {"UI", {{"UI.glsl", ""}, {}}, 1, 0, StencilMode::None},
-    {"UIText", {{"UI.glsl", "#define TEXT 1\n"}, {}}, 1, 0, StencilMode::None},
-};
+// The engine's own shaders; games add theirs through ShaderRecipes.
+const std::vector<ShaderRecipe>& BuiltIn() {
+    static const std::vector<ShaderRecipe> recipes = [] {
+        auto make = [](const char* name, const char* file, const char* defines) {
+            ShaderRecipe r;
+            r.name = name;
+            r.passes.push_back({std::string(EmbeddedShaders::Find(file)), defines});
+            return r;
+        };
+        return std::vector<ShaderRecipe>{make("Sprite", "Sprite.glsl", ""), make("UI", "UI.glsl", ""),
+                                         make("UIText", "UI.glsl", "#define TEXT 1\n")};
+    }();
+    return recipes;
+}
 
 constexpr const char* kFallback = "Sprite";
 
@@ -47,12 +33,12 @@ bool AllBuilt(const GlShaderLibrary::Entry* e) {
 }
 
 const ShaderRecipe* FindRecipe(std::string_view name) {
-    for (const ShaderRecipe& s : kShaders)
-        if (name == s.name) return &s;
-    return nullptr;
+    for (const ShaderRecipe& r : BuiltIn())
+        if (name == r.name) return &r;
+    return ShaderRecipes::Find(name);
 }
 
-std::string Assemble(const char* stageDefine, const char* defines, std::string_view body) {
+std::string Assemble(const char* stageDefine, const std::string& defines, std::string_view body) {
     std::string src = "#version 300 es\n";
     src += stageDefine;
     src += defines;
@@ -72,7 +58,8 @@ bool GlShaderLibrary::IsKnown(std::string_view name) { return FindRecipe(name) !
 
 std::vector<std::string> GlShaderLibrary::KnownNames() {
     std::vector<std::string> names;
-    for (const ShaderRecipe& s : kShaders) names.emplace_back(s.name);
+    for (const ShaderRecipe& r : BuiltIn()) names.push_back(r.name);
+    for (std::string& n : ShaderRecipes::Names()) names.push_back(std::move(n));
     return names;
 }
 
@@ -95,17 +82,18 @@ GlShaderLibrary::Entry* GlShaderLibrary::ByName(std::string_view name) {
 void GlShaderLibrary::Build(Entry& entry) {
     entry.built = true;
     const ShaderRecipe* recipe = FindRecipe(entry.name);
-    for (int i = 0; i < recipe->passCount; ++i) {
-        const PassSource& pass = recipe->passes[i];
-        std::string_view body = EmbeddedShaders::Find(pass.file);
+    if (!recipe) return;
+    for (size_t i = 0; i < recipe->passes.size(); ++i) {
+        const ShaderPassSource& pass = recipe->passes[i];
         std::unique_ptr<GlProgram> program;
-        if (body.empty()) {
-            Log::Error(std::string("Shader source ") + pass.file + " is not built in");
+        if (pass.source.empty()) {
+            Log::Error("Shader " + entry.name + " pass " + std::to_string(i) + " has no source");
         } else {
             std::string log;
             const std::string label = entry.name + " pass " + std::to_string(i);
-            program = GlProgram::Build(label, Assemble("#define VERTEX 1\n", pass.defines, body),
-                                       Assemble("#define FRAGMENT 1\n", pass.defines, body), log);
+            program = GlProgram::Build(label, Assemble("#define VERTEX 1\n", pass.defines, pass.source),
+                                       Assemble("#define FRAGMENT 1\n", pass.defines, pass.source), log,
+                                       recipe->defaults);
             ++builds;
             if (!program) Log::Error("Shader " + log);
         }
@@ -140,9 +128,7 @@ const GlShaderLibrary::Entry* GlShaderLibrary::Resolve(const std::shared_ptr<Sha
 
 bool GlShaderLibrary::WarmUp() {
     bool ok = true;
-    for (const ShaderRecipe& s : kShaders) {
-        ok = AllBuilt(ByName(s.name)) && ok;
-    }
+    for (const std::string& name : KnownNames()) ok = AllBuilt(ByName(name)) && ok;
     return ok;
 }
 

@@ -12,8 +12,9 @@ namespace eng {
 
 class Shader;
 
-// Maps engine shader names to GL programs built from the embedded GLSL.
-// Programs are built the first time a shader is drawn. A name the library
+// Maps shader names to GL programs: the engine's own (built-in GLSL) and the
+// recipes a game registers (ShaderRecipes). Programs are built the first time
+// a shader is drawn. A name the library
 // does not know draws as "Sprite" (said once per name in the log).
 class GlShaderLibrary {
 public:

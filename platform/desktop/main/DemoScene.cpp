@@ -1,4 +1,5 @@
 #include "DemoScene.h"
+#include "outline/OutlineShaders.h"
 #include "DemoBrush.h"
 #include "DemoTracer.h"
 #include "area/ColorArea.h"
@@ -62,6 +63,7 @@ void Decoration(const std::vector<Vec2>& ring, const std::shared_ptr<eng::Materi
 } // namespace
 
 void DemoScene::Build(eng::Engine&) {
+    OutlineShaders::Register();
     eng::GameObject* cam = eng::GameObject::Create("Main Camera");
     cam->transform.SetPosition({0, -10, 0});
     auto* camera = cam->AddComponent<eng::Camera>();

@@ -1,3 +1,4 @@
+#include "engine/core/Check.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Engine.h"
@@ -123,7 +124,9 @@ TEST(Input, StartPositionIsWhereTheFingerCameDown) {
     EXPECT_EQ(input.GetTouch(0).startPosition, (Vec2{4, 4}));
 }
 
+// Without checks the call falls back; with them it stops (tests/engine/core/CheckTest).
 TEST(Input, OutOfRangeTouchIsEmptyAndReported) {
+    if (SB_CHECKS_ON) GTEST_SKIP() << "a build with checks stops at this call";
     Engine engine;
     Input& input = engine.GetSystem<Input>();
     LogCapture log;

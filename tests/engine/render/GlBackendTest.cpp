@@ -1,6 +1,7 @@
 // What the GLES3 backend must do with the render model, checked in pixels
 // read back from llvmpipe.
 #include "GlTestContext.h"
+#include "engine/render/ShaderRecipes.h"
 #include "RenderTestKit.h"
 #include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
@@ -65,7 +66,12 @@ TEST_P(ShaderBuildTest, BuildsEveryPassAsItself) {
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllShaders, ShaderBuildTest, ::testing::ValuesIn(eng::GlShaderLibrary::KnownNames()),
+std::vector<std::string> AllShaderNames() {
+    GlTest::RegisterGameShaders();
+    return eng::GlShaderLibrary::KnownNames();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllShaders, ShaderBuildTest, ::testing::ValuesIn(AllShaderNames()),
                          [](const auto& info) { return info.param; });
 
 TEST_F(GlBackendTest, UnknownShaderDrawsAsSpriteAndSaysSoOnce) {
@@ -77,6 +83,34 @@ TEST_F(GlBackendTest, UnknownShaderDrawsAsSpriteAndSaysSoOnce) {
     EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kRed));
     EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), kGreen));
     EXPECT_EQ(log.Count("NoSuchShader"), 1);
+}
+
+// A shader the engine does not ship, registered as a game would: its source,
+// and a default its material does not set, read until the material sets it.
+TEST_F(GlBackendTest, RegisteredRecipeDrawsWithItsOwnDefaults) {
+    eng::ShaderRecipe recipe;
+    recipe.name = "TestTint";
+    recipe.passes.push_back({R"(
+#ifdef VERTEX
+void main() { sb_Standard(); }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Tint;
+void main() { o_Color = _Tint * TINT_SCALE; }
+#endif
+)",
+                             "#define TINT_SCALE 1.0\n"});
+    recipe.defaults = {{"_Tint", {0, 0, 1, 1}}};
+    ASSERT_TRUE(eng::ShaderRecipes::Register(recipe));
+    eng::LogCapture log;
+    kit::AddMesh("default", kit::Quad({-4, 0}, {4, 4}), std::make_shared<eng::Material>("TestTint"));
+    auto set = std::make_shared<eng::Material>("TestTint");
+    set->SetColor("_Tint", kGreen);
+    kit::AddMesh("set", kit::Quad({4, 0}, {4, 4}), set);
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), kBlue)) << "the recipe's default";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), kGreen)) << "the material's value";
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
 // --- material values ---------------------------------------------------------

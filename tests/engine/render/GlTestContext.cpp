@@ -1,4 +1,6 @@
 #include "GlTestContext.h"
+#include "area/AreaShaders.h"
+#include "outline/OutlineShaders.h"
 #include "engine/scene/GameObject.h"
 #include "tests/engine/render/OffscreenContext.h"
 #include <cmath>
@@ -16,7 +18,13 @@ OffscreenContext& Shared() {
 
 const std::string& GlTest::ContextProblem() { return Shared().problem; }
 
+void GlTest::RegisterGameShaders() {
+    AreaShaders::Register();
+    OutlineShaders::Register();
+}
+
 void GlTest::SetUp() {
+    RegisterGameShaders();
     if (!ContextProblem().empty()) GTEST_SKIP() << "No GL context can be created here: " << ContextProblem();
     engine = std::make_unique<eng::Engine>();
     auto b = std::make_unique<eng::GlRenderBackend>();

@@ -20,6 +20,8 @@ public:
 
     // Empty when the context exists; else why it does not.
     static const std::string& ContextProblem();
+    // The scenes here draw the game's areas and outlines (done by SetUp too).
+    static void RegisterGameShaders();
 
 protected:
     void SetUp() override;
