@@ -29,6 +29,7 @@
 #include "presentation/CameraMotion.h"
 #include "presentation/CoolEffect.h"
 #include "presentation/LoadingController.h"
+#include "presentation/ParticleSystemGroup.h"
 #include "presentation/PencilController.h"
 #include "services/AdsUtility.h"
 #include "services/AppEventTracker.h"
@@ -267,8 +268,11 @@ void Script::ClearLevel() {
     unusedColorAreaInstances.clear();
     for (auto& outline : decorOutlines)
         if (outline) engine.Destroy(&outline->gameObject());
-    if (auto* ui = playUIController.Get())
+    if (auto* ui = playUIController.Get()) {
         if (auto* group = ui->colorButtonsCanvasGroup.Get()) group->gameObject().SetActive(false);
+        // The win's confetti would otherwise rain on into the next level.
+        if (auto* confetti = ui->confettiVFX.Get()) confetti->Clear();
+    }
     decorOutlines.clear();
     decorSpriteRenderers.clear();
     colorAreaBounds.clear();

@@ -10,3 +10,8 @@ void ParticleSystemGroup::Stop() {
     for (const auto& s : systems)
         if (eng::ParticleSystem* p = s.Get()) p->Stop(true, eng::ParticleStopBehavior::StopEmitting);
 }
+
+void ParticleSystemGroup::Clear() {
+    for (const auto& s : systems)
+        if (eng::ParticleSystem* p = s.Get()) p->Stop(true, eng::ParticleStopBehavior::StopEmittingAndClear);
+}

@@ -16,4 +16,6 @@ public:
     void Play();
     // Ends emission; live particles finish their lives.
     void Stop();
+    // Ends emission and removes every live particle at once.
+    void Clear();
 };

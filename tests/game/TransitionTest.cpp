@@ -1,3 +1,5 @@
+#include "engine/effects/ParticleSystem.h"
+#include "presentation/ParticleSystemGroup.h"
 #include "area/ColorArea.h"
 #include "engine/input/Input.h"
 #include "engine/render/SpriteRenderer.h"
@@ -99,6 +101,25 @@ TEST_F(AdRuleTest, NextBeforeTheWinStopsTheRunningSequence) {
     for (int i = 0; i < 3 && Controller().drawMode == DrawMode::Line; ++i) TraceOutline();
     EXPECT_EQ(Controller().drawMode, DrawMode::Color);
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 2) << "one sequence, two outlines";
+}
+
+// The win's confetti does not fall on into the next level.
+TEST_F(PlayFixture, MovingOnClearsTheConfetti) {
+    StartWith({testlevels::Simple(1), testlevels::Simple(1)});
+    ASSERT_TRUE(player->PlayLevel().won);
+    const ParticleSystemGroup& confetti = *Scene().playUI->confettiVFX;
+    auto live = [&confetti] {
+        int n = 0;
+        for (const auto& s : confetti.systems) n += s->particleCount();
+        return n;
+    };
+    harness->RunSeconds(0.5f);
+    ASSERT_GT(live(), 0);
+    ASSERT_TRUE(player->PressNext()) << player->LastFailure();
+    EXPECT_EQ(live(), 0);
+    harness->RunSeconds(0.5f);
+    EXPECT_EQ(live(), 0);
+    for (const auto& s : confetti.systems) EXPECT_FALSE(s->isEmitting());
 }
 
 // --- step back ---
