@@ -870,6 +870,7 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     pencilSettings.sfxGroup = effectGroup;
     pencilSettings.hideLocalPosition = {90.0f, -130.0f, 0.0f};
     PencilController* pencil = PencilFactory::Create(nullptr, pencilSettings);
+    pencil->viewCamera.Reset(camera);
     script->pencilTemplates = {PencilFactory::CreateTemplate(pencilSettings)};
     LineMark* startMark = BuildLineMark("StartLineMark", kAccent, Color{0.85f, 1.0f, 0.9f, 1.0f});
     LineMark* endMark = BuildLineMark("EndLineMark", kWarm, Color{1.0f, 0.93f, 0.85f, 1.0f});

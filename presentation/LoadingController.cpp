@@ -7,6 +7,8 @@
 #include "outline/GameUtility.h"
 #include "outline/SubOutline.h"
 #include "services/AdsUtility.h"
+#include <algorithm>
+#include <cmath>
 
 void LoadingController::Play() {
     gameObject().SetActive(true);
@@ -43,10 +45,27 @@ void LoadingController::SetUpStroke() {
     stroke->SetColor(color);
 }
 
+void LoadingController::FitFigure() {
+    eng::Camera* camera = loadingCamera.Get();
+    const SubOutline* stroke = subOutline.Get();
+    if (!camera || !stroke || stroke->points.empty()) return;
+    if (authoredSize <= 0.0f) authoredSize = camera->orthographicSize;
+    const eng::Vec2 centre = camera->transform().GetPosition().XY();
+    float halfWidth = 0.0f, halfHeight = 0.0f;
+    for (const eng::Vec2& p : stroke->points) {
+        halfWidth = std::max(halfWidth, std::abs(p.x - centre.x));
+        halfHeight = std::max(halfHeight, std::abs(p.y - centre.y));
+    }
+    const float aspect = camera->Aspect();
+    const float byWidth = aspect > 0.0f ? halfWidth / (aspect * kFigureFill) : 0.0f;
+    camera->orthographicSize = std::max({authoredSize, halfHeight / kFigureFill, byWidth});
+}
+
 eng::Routine LoadingController::Loading() {
     AdsUtility::SetBannerVisible(false);
     const eng::Vec2 canvasSize = canvasRect ? canvasRect->GetSize() : eng::Vec2{};
     SetUpStroke();
+    FitFigure();
     SubOutline* stroke = subOutline.Get();
     const bool drawable = stroke && stroke->points.size() >= 2 && stroke->totalLength > 0.0f;
 

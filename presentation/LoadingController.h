@@ -23,6 +23,7 @@ class LoadingController : public eng::Component {
 public:
     static constexpr float kDrawSpeed = 25.0f; // world units per second
     static constexpr float kPause = 0.5f;      // before and after drawing, game time
+    static constexpr float kFigureFill = 0.9f; // most of the view's width and height the figure may span
 
     eng::Ref<eng::Camera> uiCamera;      // its object is off while loading
     eng::Ref<eng::Camera> loadingCamera; // maps the stroke's head to the screen
@@ -41,4 +42,8 @@ public:
 private:
     eng::Routine Loading();
     void SetUpStroke();
+    // Widens the loading camera's view so the whole figure shows on a narrow screen.
+    void FitFigure();
+
+    float authoredSize = 0.0f;
 };

@@ -1,8 +1,13 @@
 #include "presentation/PencilController.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Mathf.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenSystem.h"
+#include <algorithm>
+#include <cmath>
 
 using eng::Vec2;
 using eng::Vec3;
@@ -20,7 +25,59 @@ eng::Tween PencilController::MoveTo(Vec3 worldPosition, float duration) {
 
 Vec2 PencilController::LiftDirection() const {
     eng::GameObject* pivot = rotationPivot.Get();
-    return pivot ? pivot->transform.Right().XY() : Vec2{1.0f, 0.0f};
+    const Vec2 right = pivot ? pivot->transform.Right().XY() : Vec2{1.0f, 0.0f};
+    // A body turned over to lean left lifts to the left, away from the edge it avoids.
+    return leanKnown && (leanTarget < 0.0f) != (authoredLean < 0.0f) ? right * -1.0f : right;
+}
+
+bool PencilController::KnowLean() {
+    if (leanKnown) return true;
+    eng::GameObject* b = body.Get();
+    if (!b || !viewCamera || bodyLength <= 0.0f) return false;
+    const Vec3 up = b->transform.localRotation * Vec3{0.0f, 1.0f, 0.0f};
+    authoredLean = std::atan2(-up.x, up.y) * eng::Mathf::Rad2Deg;
+    leanTarget = leanNow = authoredLean;
+    leanKnown = true;
+    return true;
+}
+
+bool PencilController::LeanFits(Vec2 tip, float lean) const {
+    constexpr float kMargin = 0.02f; // of the view
+    const eng::Camera* camera = viewCamera.Get();
+    const eng::GameObject* rot = rotationPivot.Get();
+    const eng::GameObject* pivot = translationPivot.Get();
+    if (!camera || !rot || !pivot) return true;
+    const Vec2 right = rot->transform.Right().XY();
+    const float a = (std::atan2(right.y, right.x) * eng::Mathf::Rad2Deg + lean) * eng::Mathf::Deg2Rad;
+    const Vec2 up{-std::sin(a), std::cos(a)};
+    const Vec2 end = tip + up * (bodyLength * pivot->transform.localScale.x);
+    const Vec3 v = camera->WorldToViewportPoint({end, 0.0f});
+    return v.x >= kMargin && v.x <= 1.0f - kMargin && v.y >= kMargin && v.y <= 1.0f - kMargin;
+}
+
+void PencilController::ChooseLean(Vec2 tip) {
+    if (!KnowLean() || LeanFits(tip, leanTarget)) return;
+    // The authored lean and its mirror first, then lying flatter, then pointing up.
+    const float a = authoredLean;
+    for (const float lean : {a, -a, a - 60.0f, 60.0f - a, a - 120.0f, 120.0f - a}) {
+        if (LeanFits(tip, lean)) {
+            leanTarget = lean;
+            return;
+        }
+    }
+}
+
+void PencilController::LateUpdate() {
+    if (!KnowLean()) return;
+    const Vec2 tip = GetPosition();
+    const Vec3 v = viewCamera->WorldToViewportPoint({tip, 0.0f});
+    // A hidden pencil (off the view) keeps its lean.
+    if (v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f) ChooseLean(tip);
+    if (leanNow == leanTarget) return;
+    constexpr float kTurnRate = 10.0f; // per second, of the way left
+    const float k = std::min(1.0f, GetEngine().time.deltaTime * kTurnRate);
+    leanNow = std::abs(leanTarget - leanNow) < 0.05f ? leanTarget : leanNow + (leanTarget - leanNow) * k;
+    if (eng::GameObject* b = body.Get()) b->transform.localRotation = eng::Quaternion::FromZ(leanNow);
 }
 
 void PencilController::StopLineSound() {
@@ -32,7 +89,9 @@ void PencilController::SetStartPositionAndRotation(Vec2 targetPosition, float an
     isDropping = false;
     isLifting = true;
     KillTween();
-    // The lift direction is read before this call turns the pencil.
+    // The lift direction is read before this call turns the pencil, with the
+    // lean the pencil will take at its new place.
+    ChooseLean(targetPosition);
     if (offset) targetPosition += LiftDirection() * kLiftOffset;
     eng::GameObject* rot = rotationPivot.Get();
     if (duration > 0.0f) {

@@ -8,6 +8,7 @@
 
 namespace eng {
 class AudioSource;
+class Camera;
 class GameObject;
 class SpriteRenderer;
 } // namespace eng
@@ -33,6 +34,11 @@ public:
     eng::Ref<eng::SpriteRenderer> tipRenderer;
     eng::Ref<eng::AudioSource> lineSFX;
     eng::Ref<eng::AudioSource> colorSFX;
+    // With both set, the body turns to another side where it would leave this
+    // camera's view (near an edge), and lifts go to the side it leans to.
+    eng::Ref<eng::Camera> viewCamera;
+    eng::Ref<eng::GameObject> body; // under the rotation pivot, tip to eraser along its up axis
+    float bodyLength = 0.0f;        // world units at scale 1
 
     eng::Tween liftDropTween; // drop, lift, hide or start move; inactive when none runs
     bool contactPaper = false; // down on the paper: line drawing advances only then
@@ -53,12 +59,23 @@ public:
     void OnColorDrawOff();
 
     bool IsColorDrawSFXPlaying() const { return isColorDrawSFXPlaying; }
+    // The body's turn under the rotation pivot it is heading for (degrees).
+    float LeanTarget() const { return leanTarget; }
+
+    void LateUpdate() override;
 
 private:
     void KillTween();
     eng::Tween MoveTo(eng::Vec3 worldPosition, float duration);
     eng::Vec2 LiftDirection() const;
     void StopLineSound();
+    bool KnowLean();
+    bool LeanFits(eng::Vec2 tip, float lean) const;
+    void ChooseLean(eng::Vec2 tip);
 
     bool isColorDrawSFXPlaying = false;
+    bool leanKnown = false;
+    float authoredLean = 0.0f;
+    float leanTarget = 0.0f;
+    float leanNow = 0.0f;
 };

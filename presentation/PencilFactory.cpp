@@ -182,6 +182,8 @@ eng::Template PencilFactory::CreateTemplate(const Settings& settings) {
         pencil->translationPivot = translation;
         pencil->rotationPivot = rotation;
         pencil->tipRenderer = tipRenderer;
+        pencil->body = body;
+        pencil->bodyLength = settings.length;
         pencil->lineSFX = Sound(root, "LineSFX", settings.lineClip, settings.sfxGroup);
         pencil->colorSFX = Sound(root, "ColorSFX", settings.colorClip, settings.sfxGroup);
         pencil->SetColor(Color::Black());

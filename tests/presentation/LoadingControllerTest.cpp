@@ -182,3 +182,30 @@ TEST_F(LoadingTest, WithoutAStrokeItStillEndsAfterThePauses) {
 }
 
 } // namespace
+
+// A figure wider than a narrow screen's view widens the loading camera so it
+// shows whole with room at the edges; one that fits keeps the authored size.
+TEST_F(LoadingTest, TheFigureKeepsClearOfTheEdgesOfANarrowScreen) {
+    struct Case {
+        int width, height;
+        float halfWidth;
+        float size; // the orthographic size that follows
+    };
+    // 9:16 and 9:19.5 screens; the camera's authored size is 10.
+    for (const Case c : {Case{1080, 1920, 5.0f, 10.0f}, Case{1080, 2340, 6.75f, 6.75f / (0.9f * 1080.0f / 2340.0f)}}) {
+        SCOPED_TRACE(c.height);
+        engine->GetSystem<RenderSystem>().SetScreenSize(c.width, c.height);
+        camera->orthographicSize = 10.0f;
+        camera->transform().localPosition = {0.0f, 0.0f, 0.0f};
+        Line({-c.halfWidth, 0.0f, 0.0f}, {c.halfWidth, 0.0f, 0.0f});
+        loading->Play();
+        engine->Frame(kDt);
+        EXPECT_NEAR(camera->orthographicSize, c.size, 1e-3f);
+        for (const float x : {-c.halfWidth, c.halfWidth}) {
+            const Vec3 v = camera->WorldToViewportPoint({x, 0.0f, 0.0f});
+            EXPECT_GE(v.x, 0.049f);
+            EXPECT_LE(v.x, 0.951f);
+        }
+        while (root->ActiveSelf()) engine->Frame(kDt);
+    }
+}

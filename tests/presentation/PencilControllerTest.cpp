@@ -1,5 +1,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/tween/TweenSystem.h"
@@ -277,3 +280,40 @@ TEST_F(PencilTest, OffWithoutOnLeavesTheSoundAlone) {
 }
 
 } // namespace
+
+// Near an edge of the view the body turns over to a side where it stays in
+// view, and lifts then go to that side; in the middle it leans as authored.
+TEST_F(PencilTest, NearAnEdgeTheBodyTurnsToStayInView) {
+    engine.GetSystem<RenderSystem>().SetScreenSize(1080, 1920);
+    auto* camera = GameObject::Create("Camera")->AddComponent<Camera>();
+    camera->orthographicSize = 10.0f; // 11.25 x 20 units around the origin
+    GameObject* body = GameObject::Create("Body", pencil->rotationPivot.Get());
+    body->transform.localRotation = Quaternion::FromZ(-30.0f);
+    pencil->body = body;
+    pencil->bodyLength = 8.0f;
+    pencil->viewCamera = camera;
+    auto lean = [body] {
+        const Vec3 up = body->transform.localRotation * Vec3{0.0f, 1.0f, 0.0f};
+        return std::atan2(-up.x, up.y) * Mathf::Rad2Deg;
+    };
+    struct Case {
+        Vec2 tip;
+        float lean;
+    };
+    for (const Case c : {Case{{0.0f, 0.0f}, -30.0f}, Case{{4.5f, 0.0f}, 30.0f}, Case{{-4.5f, 0.0f}, -30.0f},
+                         Case{{0.0f, 8.0f}, -150.0f}}) {
+        SCOPED_TRACE(c.tip.x + c.tip.y);
+        pencil->SetPosition(c.tip);
+        Run(1.0f);
+        EXPECT_NEAR(lean(), c.lean, 0.1f);
+        const Vec3 end = body->transform.TransformPoint({0.0f, 8.0f, 0.0f});
+        const Vec3 v = camera->WorldToViewportPoint(end);
+        EXPECT_TRUE(v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f) << end.x << ", " << end.y;
+    }
+    // Turned over to the left, a lift goes left.
+    pencil->SetPosition({4.5f, 0.0f});
+    Run(0.5f);
+    pencil->Lift({4.5f, 0.0f});
+    Run(0.5f);
+    ExpectNear(pencil->GetPosition(), {4.5f - PencilController::kLiftOffset, 0.0f});
+}
