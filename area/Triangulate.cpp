@@ -147,11 +147,19 @@ class Lanes {
 public:
     Lanes(std::span<const Vec2> points, bool packed) : n_(static_cast<int>(points.size())), packed_(packed) {
         padded_ = (n_ + kLanes - 1) / kLanes * kLanes;
-        data_.assign(static_cast<size_t>(2 * padded_), std::numeric_limits<float>::quiet_NaN());
-        if (packed_) {
-            slot_.resize(static_cast<size_t>(2 * n_));
-            for (int i = 0; i < n_; ++i) slot_[static_cast<size_t>(i)] = slot_[static_cast<size_t>(n_ + i)] = i;
+        // Level rings are mostly small: keep those off the heap.
+        if (padded_ <= kInline) {
+            data_ = inlineData_;
+            slot_ = inlineSlot_;
+        } else {
+            heapData_.resize(static_cast<size_t>(2 * padded_));
+            heapSlot_.resize(static_cast<size_t>(2 * n_));
+            data_ = heapData_.data();
+            slot_ = heapSlot_.data();
         }
+        std::fill_n(data_, 2 * padded_, std::numeric_limits<float>::quiet_NaN());
+        if (packed_)
+            for (int i = 0; i < n_; ++i) slot_[i] = slot_[n_ + i] = i;
         for (int i = 0; i < n_; ++i) {
             xs()[i] = points[static_cast<size_t>(i)].x;
             ys()[i] = points[static_cast<size_t>(i)].y;
@@ -166,12 +174,12 @@ public:
             return;
         }
         // Move the last live point into p's place.
-        const int s = slot_[static_cast<size_t>(p)], last = --live_;
-        const int moved = slot_[static_cast<size_t>(n_ + last)];
+        const int s = slot_[p], last = --live_;
+        const int moved = slot_[n_ + last];
         xs()[s] = xs()[last];
         ys()[s] = ys()[last];
-        slot_[static_cast<size_t>(n_ + s)] = moved;
-        slot_[static_cast<size_t>(moved)] = s;
+        slot_[n_ + s] = moved;
+        slot_[moved] = s;
         xs()[last] = ys()[last] = nan;
     }
 
@@ -181,15 +189,20 @@ public:
     int LiveRounded() const { return (live_ + kLanes - 1) / kLanes * kLanes; }
 
 private:
-    float* xs() { return data_.data(); }
-    float* ys() { return data_.data() + padded_; }
-    const float* xs() const { return data_.data(); }
-    const float* ys() const { return data_.data() + padded_; }
+    float* xs() { return data_; }
+    float* ys() { return data_ + padded_; }
+    const float* xs() const { return data_; }
+    const float* ys() const { return data_ + padded_; }
 
+    static constexpr int kInline = 64;
     int n_, padded_, live_;
     bool packed_;
-    std::vector<float> data_;
-    std::vector<int> slot_; // point -> lane, then lane -> point
+    float* data_;
+    int* slot_; // point -> lane, then lane -> point
+    float inlineData_[2 * kInline];
+    int inlineSlot_[2 * kInline];
+    std::vector<float> heapData_;
+    std::vector<int> heapSlot_;
 };
 
 // The ring's points bucketed in a grid, stored cell by cell so that a row
@@ -367,7 +380,9 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
     }
     if (n < 3) return;
 
-    std::vector<char> removed(static_cast<size_t>(n), 0);
+    char smallRemoved[64] = {};
+    std::vector<char> largeRemoved(n > 64 ? static_cast<size_t>(n) : 0, 0);
+    char* removed = n > 64 ? largeRemoved.data() : smallRemoved;
     RingGrid grid;
     const bool gridded = n >= kGridMinPoints && grid.Build(vertices);
     RingBoxes boxes;
@@ -395,7 +410,7 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
         if (ear) {
             triangles.insert(triangles.end(), {u, v, w});
             if (remaining == 3) return;
-            removed[static_cast<size_t>(v)] = 1;
+            removed[v] = 1;
             lanes.Remove(v);
             if (boxed) boxes.Remove(v);
             if (gridded) grid.Remove(v);
@@ -410,6 +425,6 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
         v = w;
         do {
             w = w + 1 == n ? 0 : w + 1;
-        } while (removed[static_cast<size_t>(w)]);
+        } while (removed[w]);
     }
 }
