@@ -3,6 +3,7 @@
 #include "tools/svgimport/SvgTransform.h"
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -42,7 +43,7 @@ float Length(const XMLElement& e, const char* name, float fallback = 0.0f) {
     if (!v) return fallback;
     char* end = nullptr;
     const float f = std::strtof(v, &end);
-    return end == v ? fallback : f;
+    return end == v || !std::isfinite(f) || std::fabs(f) > 1e30f ? fallback : f; // 1e400 is no length
 }
 
 bool StartsWithDecor(const std::string& s) { return Lower(s).rfind("decor", 0) == 0; }

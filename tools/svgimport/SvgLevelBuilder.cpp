@@ -325,8 +325,22 @@ std::vector<SvgSubpath> VisiblePieces(const SvgSubpath& path, const std::vector<
 }
 
 json SplineJson(const SvgSubpath& path, bool closed, int sps) {
+    std::vector<SplinePoint> controls = SvgLevelBuilder::ToControlPoints(path);
+    if (closed && controls.size() <= 2 && !path.segments.empty()) {
+        // A loop of one segment keeps a single control point once the closing
+        // copy goes, which no reader takes: the same curve in halves.
+        SvgSubpath halves = path;
+        halves.segments.clear();
+        for (const SvgSubpath::Segment& seg : path.segments) {
+            SvgSubpath::Segment left, right;
+            seg.Split(0.5f, left, right);
+            halves.segments.push_back(left);
+            halves.segments.push_back(right);
+        }
+        controls = SvgLevelBuilder::ToControlPoints(halves);
+    }
     json pts = json::array();
-    for (const SplinePoint& p : SvgLevelBuilder::ToControlPoints(path)) {
+    for (const SplinePoint& p : controls) {
         json o = {{"kind", static_cast<int>(p.kind)}, {"position", J(p.position.XY())}};
         if (p.inTangent.SqrMagnitude() > 0.0f) o["inTangent"] = J(p.inTangent.XY());
         if (p.outTangent.SqrMagnitude() > 0.0f) o["outTangent"] = J(p.outTangent.XY());
@@ -566,10 +580,12 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             if (a.kept && !a.decor) visible.emplace_back(visibleArea, k);
             if (pass == 1 && !a.kept && !a.ink) warn(shapeName(a.shape) + ": hidden under later shapes, not an area");
         }
-        if (pass == 1 || static_cast<int>(visible.size()) <= opt.maxAreas) break;
+        if (static_cast<int>(visible.size()) <= opt.maxAreas) break;
         std::sort(visible.begin(), visible.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
         for (size_t k = static_cast<size_t>(std::max(opt.maxAreas, 1)); k < visible.size(); ++k) {
             dropped[visible[k].second] = true;
+            // What the first pass left out can show on the second; the limit still holds.
+            if (pass == 1) areas[visible[k].second].kept = false;
             warn(shapeName(areas[visible[k].second].shape) + ": one area too many, left out");
         }
     }

@@ -49,6 +49,9 @@ public:
             }
         }
         v = std::strtod(std::string(s.substr(i, j - i)).c_str(), nullptr);
+        // Beyond float range (1e400 reads as infinity) is malformed data, not a
+        // coordinate: every later measure of the drawing would turn to NaN.
+        if (!std::isfinite(v) || std::fabs(v) > 1e30) return false;
         i = j;
         return true;
     }
@@ -116,7 +119,8 @@ void SvgPathParser::AppendArc(Vec2 p0, double rx, double ry, double phiDeg, bool
     if (!sweep && delta > 0) delta -= 2 * kPi;
     if (sweep && delta < 0) delta += 2 * kPi;
 
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9)));
+    // delta is within ±2π for finite input; NaN (radii of 0 · ∞) gives one piece.
+    const int pieces = std::isfinite(delta) ? std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9))) : 1;
     const double step = delta / pieces;
     const double alpha = 4.0 / 3.0 * std::tan(step / 4.0);
     auto point = [&](double t) {

@@ -55,7 +55,7 @@ bool SvgTransform::Parse(std::string_view text, SvgTransform& out) {
             const std::string rest(text.substr(i, std::min<size_t>(64, text.size() - i)));
             char* end = nullptr;
             const double v = std::strtod(rest.c_str(), &end);
-            if (end == rest.c_str()) return false;
+            if (end == rest.c_str() || !std::isfinite(v) || std::fabs(v) > 1e30) return false;
             args.push_back(v);
             i += static_cast<size_t>(end - rest.c_str());
         }

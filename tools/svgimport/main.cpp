@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
 #include "game/level/LevelValidator.h"
+#include "tools/svgimport/LevelFileWriter.h"
 #include "tools/svgimport/SvgDocument.h"
 #include "tools/svgimport/SvgLevelBuilder.h"
 #include "tools/svgimport/SvgStyle.h"
@@ -35,7 +36,7 @@ const char* kHelp =
     "  --color-bound         the pencil stays inside the current area while colouring\n"
     "  --inverse LIST        outline numbers (from 0) traced backwards: \"0,3\"\n"
     "  --max-outlines N      outlines to trace at most; shorter ones become decoration (10)\n"
-    "  --max-areas N         areas to colour at most; the least visible are left out (10)\n"
+    "  --max-areas N         areas to colour at most; the least visible are left out (8)\n"
     "  --min-area N          smallest area side in level units (5)\n"
     "  --source TEXT         where the drawing came from, for the credit\n"
     "  --license TEXT        its licence, for the credit\n"
@@ -101,24 +102,39 @@ int Run(Job job) {
             return 1;
         }
     }
-    {
-        std::ofstream o(job.out);
-        o << r.level.dump(1) << "\n";
-        if (!o) {
-            std::fprintf(stderr, "%s: cannot write the file\n", job.out.c_str());
+    const json level = LevelFileWriter::WithUtf8Text(r.level);
+    // Checked before anything is replaced: a level that breaks the rules
+    // leaves the file as it was.
+    if (job.check) {
+        LevelValidator::Options check;
+        check.requireIcon = false; // the contact sheet draws the icon afterwards
+        json unchecked = level;
+        unchecked.erase("icon");
+        const std::vector<std::string> faults = LevelValidator::CheckLevelText(unchecked.dump(), job.out, dir.string(), check);
+        for (const std::string& f : faults) std::printf("%s\n", f.c_str());
+        if (!faults.empty()) {
+            std::fprintf(stderr, "%s: not written: the level breaks the rules above\n", job.out.c_str());
             return 1;
         }
     }
+    std::string writeError;
+    if (!LevelFileWriter::Write(job.out, level.dump(1) + "\n", writeError)) {
+        std::fprintf(stderr, "%s: %s\n", job.out.c_str(), writeError.c_str());
+        return 1;
+    }
     std::printf("%s: %d outlines, %d areas, %d decor outlines, %d decor areas, %zu sprites\n", job.out.c_str(),
                 r.outlineCount, r.areaCount, r.decorOutlineCount, r.decorAreaCount, r.sprites.size());
-    if (!job.check) return 0;
-    LevelValidator::Options check;
-    check.requireIcon = false; // the contact sheet draws the icon afterwards
-    json unchecked = r.level;
-    unchecked.erase("icon");
-    const std::vector<std::string> faults = LevelValidator::CheckLevelText(unchecked.dump(), job.out, dir.string(), check);
-    for (const std::string& f : faults) std::printf("%s\n", f.c_str());
-    return faults.empty() ? 0 : 1;
+    return 0;
+}
+
+// Nothing the drawing holds may abort the tool: any failure is one line.
+int RunGuarded(const Job& job) {
+    try {
+        return RunGuarded(job);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: cannot import: %s\n", job.svg.c_str(), e.what());
+        return 1;
+    }
 }
 
 bool ReadJson(const std::string& path, json& out) {
@@ -170,7 +186,13 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         } else if (a == "-o" || a == "--out") job.out = next();
-        else if (a == "--name") job.options.name = next();
+        else if (a == "--name") {
+            job.options.name = next();
+            if (!LevelFileWriter::IsUtf8(job.options.name)) {
+                std::fprintf(stderr, "svgimport: --name is not UTF-8 text\n");
+                return 2;
+            }
+        }
         else if (a == "--icon") {
             job.options.icon = next();
             job.explicitIcon = true;
@@ -205,7 +227,7 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stderr);
             return 2;
         }
-        return Run(job);
+        return RunGuarded(job);
     }
     json recipes;
     if (!ReadJson(batch, recipes) || !recipes.contains("recipes") || !recipes["recipes"].is_array()) {
@@ -214,7 +236,7 @@ int main(int argc, char** argv) {
     }
     const fs::path base = fs::path(batch).parent_path();
     int failures = 0;
-    for (const json& r : recipes["recipes"]) {
+    for (const json& r : recipes["recipes"]) try {
         Job j;
         j.check = job.check;
         if (!r.is_object() || !r.contains("svg") || !r.contains("out")) {
@@ -242,7 +264,10 @@ int main(int argc, char** argv) {
         j.options.maxAreas = r.value("maxAreas", j.options.maxAreas);
         j.options.creditSource = r.value("source", std::string());
         j.options.creditLicense = r.value("license", std::string());
-        failures += Run(j) != 0;
+        failures += RunGuarded(j) != 0;
+    } catch (const json::exception& e) { // a field of the wrong type
+        std::fprintf(stderr, "%s: a recipe cannot be read: %s\n", batch.c_str(), e.what());
+        ++failures;
     }
     std::printf("svgimport: %zu recipes, %d failed\n", recipes["recipes"].size(), failures);
     return failures == 0 ? 0 : 1;

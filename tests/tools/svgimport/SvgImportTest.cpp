@@ -2,6 +2,7 @@
 #include "game/level/LevelValidator.h"
 #include "game/level/PolygonMath.h"
 #include "tools/svgimport/CoveragePlanner.h"
+#include "tools/svgimport/LevelFileWriter.h"
 #include "tools/svgimport/Palette.h"
 #include "tools/svgimport/SvgDocument.h"
 #include "tools/svgimport/SvgLevelBuilder.h"
@@ -13,6 +14,9 @@
 #include <cstdlib>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -604,5 +608,101 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RealDrawingTest,
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+} // namespace
+
+// ---------------------------------------------------------------- hostile drawings
+
+namespace {
+
+// A drawing's numbers beyond float range are malformed data: the path keeps
+// what came before (and UBSan sees no float-to-int overflow on the way).
+TEST(PathParse, NumbersBeyondFloatRangeAreMalformed) {
+    std::vector<SvgSubpath> out;
+    std::string error;
+    EXPECT_FALSE(SvgPathParser::Parse("M0 0 L10 10 Z M1e400 0 L5 5", out, error));
+    EXPECT_EQ(out.size(), 1u);
+    out.clear();
+    EXPECT_FALSE(SvgPathParser::Parse("M0 0 A1e400 5 0 0 1 10 0", out, error));
+}
+
+TEST_F(BuildTest, HugeNumbersLeaveTheRestOfTheDrawing) {
+    const SvgLevelBuilder::Result r = Build(R"svg(<path d="M0 0 H40 V40 H0 Z" fill="#ff0000"/>
+        <path d="M50 0 L1e400 0 L50 40 Z" fill="#00ff00"/><rect x="0" y="50" width="1e400" height="10" fill="#0000ff"/>
+        <g transform="scale(1e400)"><path d="M0 0 H40 V40 H0 Z" fill="#00ffff"/></g>)svg");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_GE(r.areaCount, 1);
+    EXPECT_EQ(Validate(r), std::vector<std::string>{});
+}
+
+// A stroked loop of one segment once came out as a closed spline of one point.
+TEST_F(BuildTest, AOneSegmentLoopIsWrittenAsTwoHalves) {
+    const SvgLevelBuilder::Result r = Build(R"svg(<path d="M0 0 H40 V40 H0 Z" fill="#ff0000"/>
+        <path d="M10 10 C 30 -10 30 30 10 10 Z" fill="none" stroke="#000000" stroke-width="1"/>)svg");
+    ASSERT_TRUE(r.ok()) << r.error;
+    for (const json& o : r.level["objects"])
+        if (o["spline"].value("closed", false)) EXPECT_GE(o["spline"]["points"].size(), 2u) << o["name"];
+    EXPECT_EQ(Validate(r), std::vector<std::string>{});
+}
+
+// Each of 12 squares hides a smaller one drawn before it; leaving squares out
+// shows what they hid, and the limit must still hold after that.
+TEST_F(BuildTest, MaxAreasHoldsWhenLeavingOutUncoversMore) {
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+        const int x = (i % 4) * 30, y = (i / 4) * 30, side = 12 + i;
+        body += "<rect x=\"" + std::to_string(x + 2) + "\" y=\"" + std::to_string(y + 2) + "\" width=\"" + std::to_string(side - 4) +
+                "\" height=\"" + std::to_string(side - 4) + "\" fill=\"#33" + std::to_string(10 + i) + "cc\"/>";
+        body += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
+                std::to_string(side) + "\" fill=\"#cc" + std::to_string(10 + i) + "33\"/>";
+    }
+    for (int limit : {4, 8, 10}) {
+        SCOPED_TRACE(limit);
+        SvgLevelBuilder::Options o;
+        o.maxAreas = limit;
+        const SvgLevelBuilder::Result r = Build(body, o);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.areaCount, limit);
+    }
+}
+
+TEST(LevelFileWriterText, NonUtf8TextIsReadAsLatin1) {
+    EXPECT_EQ(LevelFileWriter::ToUtf8("Caf\xe9 cr\xe8me"), "Caf\xc3\xa9 cr\xc3\xa8me");
+    EXPECT_EQ(LevelFileWriter::ToUtf8("d\xc3\xa9j\xc3\xa0 UTF-8"), "d\xc3\xa9j\xc3\xa0 UTF-8"); // already UTF-8: kept
+    for (const char* bad : {"\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff"}) EXPECT_FALSE(LevelFileWriter::IsUtf8(bad)) << bad;
+    const nlohmann::json level = {{"name", "Pomme \xe0 la"}, {"objects", {{{"name", "id\xb0"}}}}, {"k\xe9y", 1}};
+    const std::string text = LevelFileWriter::Text(level); // the dump would throw on the raw bytes
+    const nlohmann::json back = nlohmann::json::parse(text);
+    EXPECT_EQ(back["name"], "Pomme \xc3\xa0 la");
+    EXPECT_EQ(back["objects"][0]["name"], "id\xc2\xb0");
+    EXPECT_TRUE(back.contains("k\xc3\xa9y"));
+}
+
+TEST(LevelFileWriterFile, ReplacesWholeOrLeavesTheOldFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sb_level_writer";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "level.json").string();
+    std::string error;
+    ASSERT_TRUE(LevelFileWriter::Write(path, "{\"old\": 1}\n", error)) << error;
+    ASSERT_TRUE(LevelFileWriter::Write(path, "{\"new\": 2}\n", error)) << error;
+    auto read = [](const std::string& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(path), "{\"new\": 2}\n");
+    // The target cannot be replaced (a folder holds its name): an error, nothing left behind.
+    const std::string folder = (dir / "taken.json").string();
+    std::filesystem::create_directories(folder + "/inside");
+    EXPECT_FALSE(LevelFileWriter::Write(folder, "{}", error));
+    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    // No place to write the temporary file: an error, the old level whole.
+    EXPECT_FALSE(LevelFileWriter::Write((dir / "missing" / "level.json").string(), "{}", error));
+    EXPECT_EQ(read(path), "{\"new\": 2}\n");
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u); // no temporary file stays
+    std::filesystem::remove_all(dir);
+}
 
 } // namespace
