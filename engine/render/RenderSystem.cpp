@@ -10,6 +10,7 @@ namespace eng {
 
 RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<NullRenderBackend>()) {
     renderers.reserve(256);
+    active.reserve(256);
     sorted.reserve(256);
     cameras.reserve(4);
     sortedCameras.reserve(4);
@@ -99,6 +100,12 @@ void RenderSystem::RenderFrame() {
         std::sort(renderers.begin(), renderers.end(), drawOrder);
         ++renderSorts;
     }
+    // Drawing moves nothing and switches nothing on or off: each world matrix
+    // is checked once per frame, and which renderers are on once.
+    Transform::BeginUnchangingPass();
+    active.clear();
+    for (Renderer* r : renderers)
+        if (r->IsActiveAndEnabled()) active.push_back(r);
     for (Camera* cam : sortedCameras) {
         if (!cam->IsActiveAndEnabled()) continue;
         const float tw = static_cast<float>(cam->targetTexture ? cam->targetTexture->Width() : screenWidth);
@@ -108,8 +115,8 @@ void RenderSystem::RenderFrame() {
         backend->BeginPass(cam->ViewProjection(), cam->targetTexture, cam->clearFlags == CameraClear::SolidColor,
                            cam->backgroundColor, vp);
         sorted.clear();
-        for (Renderer* r : renderers)
-            if (r->IsActiveAndEnabled() && ((cam->cullingMask >> (r->gameObject().layer & 31)) & 1u)) sorted.push_back(r);
+        for (Renderer* r : active)
+            if ((cam->cullingMask >> (r->gameObject().layer & 31)) & 1u) sorted.push_back(r);
         for (Renderer* r : sorted) {
             const Mesh* mesh = r->DrawMesh();
             const Material* mat = r->GetSharedMaterial().get();
@@ -125,6 +132,7 @@ void RenderSystem::RenderFrame() {
         }
         backend->EndPass();
     }
+    Transform::EndUnchangingPass();
     for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->DrawOverlay(*backend, screenWidth, screenHeight);
     backend->EndFrame();
 }

@@ -72,6 +72,7 @@ private:
     Engine& engine;
     std::unique_ptr<RenderBackend> backend;
     std::vector<Renderer*> renderers;
+    std::vector<Renderer*> active; // this frame's enabled renderers, in draw order
     std::vector<Renderer*> sorted;
     std::vector<Camera*> cameras;
     std::vector<Camera*> sortedCameras;

@@ -5,12 +5,23 @@ namespace eng {
 
 Component::~Component() = default;
 
+void Component::Update() {
+    noUpdate = true;
+    GetEngine().steppedDirty = true;
+}
+
+void Component::LateUpdate() {
+    noLateUpdate = true;
+    GetEngine().steppedDirty = true;
+}
+
 void Component::SetEnabled(bool value) {
     if (enabled == value) return;
     enabled = value;
     if (!owner || !awoken || dying || !owner->ActiveInHierarchy()) return;
     if (value && !enableState) {
         enableState = true;
+        GetEngine().startsPending = true;
         OnEnable();
     } else if (!value && enableState) {
         enableState = false;

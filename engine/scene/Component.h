@@ -41,8 +41,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base steps do nothing and tell the engine to stop calling them for
+    // this component, so an override must not call them.
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -58,6 +60,8 @@ private:
     bool started = false;
     bool enableState = false; // OnEnable ran without a matching OnDisable
     bool dying = false;
+    bool noUpdate = false;     // Update is the base's: not called again
+    bool noLateUpdate = false; // the same for LateUpdate
 };
 
 } // namespace eng

@@ -18,6 +18,7 @@ Engine::Engine() {
     liveEngines = this;
     roots.reserve(64);
     components.reserve(1024);
+    stepped.reserve(1024);
     pendingDestroy.reserve(64);
     delayed.reserve(32);
 }
@@ -84,6 +85,10 @@ void Engine::Frame(float dt, float realDt) {
         std::erase(components, nullptr);
         componentsDirty = false;
     }
+    if (steppedDirty) {
+        std::erase_if(stepped, [](const Component* c) { return !c || (c->noUpdate && c->noLateUpdate); });
+        steppedDirty = false;
+    }
     current = outer;
 }
 
@@ -94,21 +99,28 @@ void Engine::RunStage(FrameStage stage) {
 void Engine::RunUpdates(bool late) {
     const size_t n = components.size(); // components added this frame start next frame
     if (!late) {
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components[i];
-            if (c && c->enableState && !c->started && !c->dying) {
-                c->started = true;
-                c->Start();
+        // Only an enabled component can be due its Start; one enabled from
+        // here on (by a Start, say) sets the flag again for the next frame.
+        if (startsPending) {
+            startsPending = false;
+            for (size_t i = 0; i < n; ++i) {
+                Component* c = components[i];
+                if (c && c->enableState && !c->started && !c->dying) {
+                    c->started = true;
+                    c->Start();
+                }
             }
         }
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components[i];
-            if (c && c->enableState && c->started && !c->dying) c->Update();
+        const size_t m = stepped.size();
+        for (size_t i = 0; i < m; ++i) {
+            Component* c = stepped[i];
+            if (c && !c->noUpdate && c->enableState && c->started && !c->dying) c->Update();
         }
     } else {
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components[i];
-            if (c && c->enableState && c->started && !c->dying) c->LateUpdate();
+        const size_t m = stepped.size();
+        for (size_t i = 0; i < m; ++i) {
+            Component* c = stepped[i];
+            if (c && !c->noLateUpdate && c->enableState && c->started && !c->dying) c->LateUpdate();
         }
     }
 }
@@ -212,13 +224,21 @@ void Engine::AdoptRoot(std::unique_ptr<GameObject> root) {
     roots.push_back(std::move(root));
 }
 
-void Engine::Register(Component* c) { components.push_back(c); }
+void Engine::Register(Component* c) {
+    components.push_back(c);
+    stepped.push_back(c);
+    startsPending = true;
+}
 
 void Engine::Unregister(Component* c) {
     auto it = std::find(components.begin(), components.end(), c);
     if (it != components.end()) {
         *it = nullptr;
         componentsDirty = true;
+    }
+    if (auto s = std::find(stepped.begin(), stepped.end(), c); s != stepped.end()) {
+        *s = nullptr;
+        steppedDirty = true;
     }
 }
 

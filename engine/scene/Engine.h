@@ -132,6 +132,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> roots;
     std::vector<Component*> components; // creation order; nullptr gaps compacted between frames
+    // Those of them whose Update or LateUpdate may do something, in the same
+    // order; compacted between frames when steppedDirty.
+    std::vector<Component*> stepped;
     std::vector<Ref<Object>> pendingDestroy;
     std::vector<DelayedCall> delayed;
     std::vector<SceneBuilder> scenes;
@@ -147,6 +150,8 @@ private:
     bool inFrame = false;
     bool componentsDirty = false;
     bool shuttingDown = false;
+    bool startsPending = true; // a component was enabled since the last Start pass
+    bool steppedDirty = false;
 };
 
 } // namespace eng

@@ -105,6 +105,7 @@ void GameObject::PropagateActivation(bool nowActive) {
             }
             if (c->enabled && !c->enableState && ActiveInHierarchy()) {
                 c->enableState = true;
+                GetEngine().startsPending = true;
                 c->OnEnable();
             }
         } else {
@@ -141,6 +142,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     if (!Object::Resolve(slot, gen) || raw->dying) return;
     if (raw->enabled && ActiveInHierarchy() && !raw->enableState) {
         raw->enableState = true;
+        GetEngine().startsPending = true;
         raw->OnEnable();
     }
 }

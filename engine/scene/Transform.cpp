@@ -69,13 +69,27 @@ Vec3 Transform::LossyScale() const {
     return localScale;
 }
 
+namespace {
+
+thread_local uint64_t unchangingPass = 0; // 0: outside one
+std::atomic<uint64_t> passCount{0};
+
+} // namespace
+
+void Transform::BeginUnchangingPass() { unchangingPass = passCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void Transform::EndUnchangingPass() { unchangingPass = 0; }
+
 const Transform::WorldCache& Transform::World() const {
     // Stamps come from one counter, so a transform made where a destroyed one
     // lived cannot pass for it.
     static std::atomic<uint64_t> nextStamp{1};
+    WorldCache& c = cache;
+    const uint64_t pass = unchangingPass;
+    if (pass != 0 && c.checkedInPass == pass && c.stamp != 0) return c;
+    c.checkedInPass = pass;
     const Transform* parent = Parent();
     const uint64_t parentStamp = parent ? parent->World().stamp : 0;
-    WorldCache& c = cache;
     if (c.stamp != 0 && c.parent == parent && c.parentStamp == parentStamp &&
         std::memcmp(&c.position, &localPosition, sizeof(Vec3)) == 0 &&
         std::memcmp(&c.rotation, &localRotation, sizeof(Quaternion)) == 0 &&

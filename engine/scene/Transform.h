@@ -47,6 +47,13 @@ public:
         return r;
     }
 
+    // Between these two calls (on this thread) no transform may change: each
+    // kept world matrix is checked against its local values once and then
+    // trusted, so a parent shared by many drawn objects is checked once. The
+    // renderer's draw loop uses it.
+    static void BeginUnchangingPass();
+    static void EndUnchangingPass();
+
     Vec3 Up() const { return GetRotation() * Vec3{0.0f, 1.0f, 0.0f}; }
     Vec3 Right() const { return GetRotation() * Vec3{1.0f, 0.0f, 0.0f}; }
 
@@ -63,6 +70,7 @@ private:
         const Transform* parent = nullptr;
         uint64_t parentStamp = 0;
         uint64_t stamp = 0; // 0: nothing cached
+        uint64_t checkedInPass = 0;
         Matrix4 world;
     };
     const WorldCache& World() const;

@@ -2,6 +2,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Template.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -43,6 +44,77 @@ TEST_F(SceneTest, StepsRunInLifecycleOrder) {
     engine.Frame(0.016f);
     EXPECT_EQ(log, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:LateUpdate", "p:Update",
                                              "p:LateUpdate"}));
+}
+
+// Steps only where a component has them; Start may switch another on.
+struct UpdateOnly : Component {
+    std::string tag;
+    std::function<void()> onUpdate;
+    void Start() override {
+        if (journal) journal->push_back(tag + ":Start");
+    }
+    void Update() override {
+        if (journal) journal->push_back(tag + ":Update");
+        if (onUpdate) onUpdate();
+    }
+};
+struct LateOnly : Component {
+    std::string tag;
+    void LateUpdate() override {
+        if (journal) journal->push_back(tag + ":LateUpdate");
+    }
+};
+struct NoSteps : Component {
+    Component* enableInStart = nullptr;
+    void Start() override {
+        if (journal) journal->push_back("n:Start");
+        if (enableInStart) enableInStart->SetEnabled(true);
+    }
+};
+
+TEST_F(SceneTest, ComponentsWithoutStepsAreLeftOutAndTheRestKeepCreationOrder) {
+    GameObject* go = GameObject::Create("a");
+    auto* a = go->AddComponent<Probe>("a");
+    auto* none = go->AddComponent<NoSteps>();
+    auto* late = go->AddComponent<LateOnly>();
+    late->tag = "l";
+    auto* upd = go->AddComponent<UpdateOnly>();
+    upd->tag = "u";
+    auto* b = go->AddComponent<Probe>("b");
+    b->SetEnabled(false);
+    none->enableInStart = b; // switched on by an earlier component's Start
+    engine.Frame(0.016f);
+    engine.Frame(0.016f);
+    const std::vector<std::string> twoFrames = {
+        "a:Awake",  "a:OnEnable", "b:Awake",      "b:OnEnable",   "b:OnDisable", "a:Start",      "n:Start",
+        "b:OnEnable", "u:Start",  "b:Start",      "a:Update",     "u:Update",    "b:Update",     "a:LateUpdate",
+        "l:LateUpdate", "b:LateUpdate", "a:Update", "u:Update",   "b:Update",    "a:LateUpdate", "l:LateUpdate",
+        "b:LateUpdate"};
+    EXPECT_EQ(log, twoFrames);
+
+    // Destroyed in the middle of the steps, and one added by an Update: the
+    // new one starts the frame after, behind the rest.
+    log.clear();
+    GameObject* other = GameObject::Create("b");
+    upd->onUpdate = [&] {
+        engine.DestroyImmediate(a);
+        auto* c = other->AddComponent<Probe>("c");
+        (void)c;
+        upd->onUpdate = nullptr;
+    };
+    engine.Frame(0.016f);
+    engine.Frame(0.016f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:Update", "u:Update", "a:OnDisable", "a:OnDestroy", "c:Awake",
+                                             "c:OnEnable", "b:Update", "l:LateUpdate", "b:LateUpdate", "c:Start",
+                                             "u:Update", "b:Update", "c:Update", "l:LateUpdate", "b:LateUpdate",
+                                             "c:LateUpdate"}));
+    // Still stepped after the lists were tidied between frames.
+    log.clear();
+    late->SetEnabled(false);
+    late->SetEnabled(true);
+    engine.Frame(0.016f);
+    EXPECT_EQ(log, (std::vector<std::string>{"u:Update", "b:Update", "c:Update", "l:LateUpdate", "b:LateUpdate",
+                                             "c:LateUpdate"}));
 }
 
 TEST_F(SceneTest, InactiveObjectDefersAwakeAndDisabledComponentSkipsUpdates) {
