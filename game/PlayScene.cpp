@@ -41,6 +41,7 @@
 #include "outline/SubOutlineFactory.h"
 #include "player/AudioMaster.h"
 #include "player/ButtonClickSoundEffect.h"
+#include "player/GalleryPanel.h"
 #include "player/OneShotUIAudioHandler.h"
 #include "player/RatePopup.h"
 #include "player/SettingsUIController.h"
@@ -509,10 +510,12 @@ void BuildTopBar(PlayScene& scene, GameObject* canvas, PlayUIController& ui, eng
     scene.backButton.Reset(backButton);
 }
 
-// A small round button just under a top corner of the bar, so it fades with it.
+// A small round button just under a top corner of the bar, so it fades with it;
+// `inward` counts the buttons already in that corner.
 eng::Button* CornerButton(GameObject* top, const char* name, bool left, const char* glyph, std::function<void()> onClick,
-                          const std::shared_ptr<eng::AudioClip>& click) {
-    const float x = left ? 30.0f + kCornerButtonSize * 0.5f : -30.0f - kCornerButtonSize * 0.5f;
+                          const std::shared_ptr<eng::AudioClip>& click, int inward = 0) {
+    const float step = static_cast<float>(inward) * (kCornerButtonSize + 30.0f);
+    const float x = left ? 30.0f + kCornerButtonSize * 0.5f + step : -30.0f - kCornerButtonSize * 0.5f - step;
     GameObject* o = UiObject(name, top, {left ? 0.0f : 1.0f, 0.0f}, {x, -kCornerButtonSize * 0.5f - 10.0f},
                              {kCornerButtonSize, kCornerButtonSize});
     const int size = static_cast<int>(kCornerButtonSize);
@@ -556,6 +559,10 @@ void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std
                                             click));
     scene.skinButton.Reset(CornerButton(top, "PenSet", false, "\xE2\x9C\x8E", // pencil
                                         Call(eng::Ref<SkinPopup>(skins), &SkinPopup::Show), click));
+    GalleryPanel* gallery = GalleryPanel::Create(*canvas, click);
+    scene.galleryPanel.Reset(gallery);
+    scene.galleryButton.Reset(CornerButton(top, "Gallery", true, "\xE2\x96\xA6", // a square of small squares
+                                           Call(eng::Ref<GalleryPanel>(gallery), &GalleryPanel::Show), click, 1));
 }
 
 void BuildColorButtons(PlayScene& scene, GameObject* canvas, PlayUIController& ui,
@@ -675,7 +682,8 @@ RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::share
 void BuildDebugOverlay(PlayScene& scene, GameObject* canvas, Script& script,
                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* overlay = GameObject::Create("DebugOverlay", canvas);
-    eng::ui::Place(*overlay, {0, 1}, {0, 1}, {0, 1}, {60.0f + kCornerButtonSize, -kTopBarHeight - 20.0f}, {620, 150});
+    eng::ui::Place(*overlay, {0, 1}, {0, 1}, {0, 1}, {90.0f + 2.0f * kCornerButtonSize + 30.0f, -kTopBarHeight - 20.0f},
+                   {620, 150});
     AddImage(overlay, UiArt::RoundedRect(155, 38, 12.0f), Color{0.12f, 0.13f, 0.18f, 0.85f});
     GameObject* caption = GameObject::Create("Caption", overlay);
     eng::ui::Place(*caption, {0, 1}, {1, 1}, {0.5f, 1.0f}, {0, -6}, {-40, 40});

@@ -15,6 +15,7 @@ class InputField;
 } // namespace eng
 
 class AdTestPanel;
+class GalleryPanel;
 class LevelCollection;
 class LoadingController;
 class PlayUIController;
@@ -74,6 +75,8 @@ public:
     eng::Ref<SkinPopup> skinPopup;
     eng::Ref<eng::Button> settingsButton;
     eng::Ref<eng::Button> skinButton;
+    eng::Ref<GalleryPanel> galleryPanel;
+    eng::Ref<eng::Button> galleryButton;
 
     void SetDebugOverlayVisible(bool visible);
     bool IsDebugOverlayVisible() const;

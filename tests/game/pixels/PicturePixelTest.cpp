@@ -3,7 +3,9 @@
 #include "engine/render/PngCodec.h"
 #include "engine/render/gl/GlRenderBackend.h"
 #include "game/PictureCapture.h"
+#include "platform/headless/Screenshot.h"
 #include "player/FilePictureStore.h"
+#include "player/GalleryPanel.h"
 #include "tests/engine/render/OffscreenContext.h"
 #include "tests/engine/store/TempFolder.h"
 #include "tests/game/PlayTestSupport.h"
@@ -16,8 +18,12 @@ namespace {
 constexpr int kWidth = 180;
 constexpr int kHeight = 320;
 
+// Big enough for the gallery shots; the suite's test draws into a corner of it.
+constexpr int kShotWidth = 540;
+constexpr int kShotHeight = 1170;
+
 OffscreenContext& Shared() {
-    static OffscreenContext context("picture pixel tests", kWidth, kHeight);
+    static OffscreenContext context("picture pixel tests", kShotWidth, kShotHeight);
     return context;
 }
 
@@ -149,4 +155,47 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
         EXPECT_GT(checked, 3);
         EXPECT_EQ(matched, checked) << misses;
     }
+}
+
+// The README's picture of the gallery: six shipped levels won, the gallery open,
+// then one picture large. Slow, so not in the suite:
+//   test_game_pixels --gtest_also_run_disabled_tests --gtest_filter='*GalleryShots'
+TEST_F(PicturePixelTest, DISABLED_GalleryShots) {
+    constexpr int w = kShotWidth, h = kShotHeight;
+    auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
+    rs.SetScreenSize(w, h);
+    StartAt(1);
+    for (int level = 1; level <= 6; ++level) {
+        ASSERT_TRUE(player->PlayLevel().won) << player->LastFailure();
+        PictureCapture* capture = Controller().pictureCapture.Get();
+        const int before = capture->CapturedCount();
+        ASSERT_TRUE(harness->RunUntil([&] { return capture->CapturedCount() > before; }, 1.0f));
+        if (level < 6) {
+            ASSERT_TRUE(player->PressNext()) << player->LastFailure();
+        }
+    }
+    ASSERT_TRUE(player->PressNext()) << player->LastFailure();
+    ASSERT_TRUE(player->WaitForLoading());
+    Settle();
+    auto shot = [&](const std::string& name) {
+        eng::Screenshot s;
+        ASSERT_TRUE(s.Capture(rs.Backend(), nullptr, w, h));
+        s.WritePng(std::string(SB_PIXEL_OUT) + "/" + name + ".png");
+    };
+    ASSERT_TRUE(harness->RunUntil([&] { return player->IsTappable(Scene().galleryButton.Get()); }, 3.0f));
+    shot("play_gallery_button");
+    GalleryPanel* panel = Scene().galleryPanel.Get();
+    ASSERT_TRUE(player->Tap(Scene().galleryButton.Get())) << player->LastFailure();
+    ASSERT_TRUE(harness->RunUntil([&] {
+        Settle();
+        return panel->CanClose() && panel->CellLoaded(5);
+    }, 3.0f));
+    Step(2);
+    shot("gallery");
+    ASSERT_TRUE(player->Tap(panel->Cell(1))) << player->LastFailure();
+    for (int i = 0; i < 10; ++i) {
+        Settle();
+        Step();
+    }
+    shot("gallery_picture");
 }
