@@ -1,6 +1,7 @@
 // Web build only: the desktop keeps its store in a file.
 #if defined(__EMSCRIPTEN__)
 #include "engine/store/LocalStoragePreferenceBackend.h"
+#include "engine/core/Log.h"
 #include <cstdlib>
 #include <ctime>
 #include <emscripten/emscripten.h>
@@ -26,8 +27,11 @@ EM_JS(int, sb_storage_get, (const char* key, char** out), {
     }
 });
 
+// The page may hold writes back (window.sbMayWriteStorage answers false while
+// another tab of the same storage has the game): 2.
 EM_JS(int, sb_storage_set, (const char* key, const char* text, int length), {
     try {
+        if (window.sbMayWriteStorage && !window.sbMayWriteStorage()) return 2;
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text, length));
         return 1;
     } catch (e) {
@@ -39,6 +43,7 @@ EM_JS(int, sb_storage_set, (const char* key, const char* text, int length), {
 // 1: moved, 0: `to` is taken, -1: failed (the text stays under `from`).
 EM_JS(int, sb_storage_move, (const char* from, const char* to), {
     try {
+        if (window.sbMayWriteStorage && !window.sbMayWriteStorage()) return -1;
         var storage = window.localStorage;
         var f = UTF8ToString(from);
         var t = UTF8ToString(to);
@@ -79,7 +84,13 @@ PreferenceBackend::ReadStatus LocalStoragePreferenceBackend::Read(std::string& t
 }
 
 bool LocalStoragePreferenceBackend::Write(const std::string& text) {
-    return sb_storage_set(key.c_str(), text.data(), static_cast<int>(text.size())) == 1;
+    const int result = sb_storage_set(key.c_str(), text.data(), static_cast<int>(text.size()));
+    if (result == 2 && !heldBack) {
+        heldBack = true;
+        Log::Warning("PreferenceStore: the page holds writes to " + Describe() +
+                     " back (the game is open in another tab); this tab saves nothing");
+    }
+    return result == 1;
 }
 
 std::optional<std::string> LocalStoragePreferenceBackend::KeepAside() {

@@ -8,7 +8,9 @@ namespace eng {
 // build only). One setItem replaces the whole text, so a write is all or
 // nothing; a full or disabled storage makes the write fail and the store
 // keeps its values for the next save. A text that cannot be read is moved to
-// "<key>.corrupt-<UTC yyyyMMdd-HHmmss>[-n]".
+// "<key>.corrupt-<UTC yyyyMMdd-HHmmss>[-n]". The page can hold every write back
+// (window.sbMayWriteStorage() false: another tab has the game); such a write
+// fails, with one log line.
 class LocalStoragePreferenceBackend final : public PreferenceBackend {
 public:
     explicit LocalStoragePreferenceBackend(std::string key);
@@ -22,6 +24,7 @@ public:
 
 private:
     std::string key;
+    bool heldBack = false;
 };
 
 } // namespace eng

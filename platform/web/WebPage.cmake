@@ -34,7 +34,10 @@ add_custom_command(OUTPUT ${sb_stamp}
 add_custom_command(OUTPUT ${sb_page_dir}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${sb_page_dir}/index.html
     DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
-add_custom_target(sketchbloom_web_content DEPENDS ${sb_stamp} ${sb_page_dir}/index.html)
+add_custom_command(OUTPUT ${sb_page_dir}/one-tab.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/one-tab.js ${sb_page_dir}/one-tab.js
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/one-tab.js)
+add_custom_target(sketchbloom_web_content DEPENDS ${sb_stamp} ${sb_page_dir}/index.html ${sb_page_dir}/one-tab.js)
 add_dependencies(sketchbloom_web sketchbloom_web_content)
 set_property(TARGET sketchbloom_web APPEND PROPERTY LINK_DEPENDS ${sb_stamp})
 

@@ -95,6 +95,15 @@ class Player {
     }
   }
 
+  // Traces and colours the level on screen to its win.
+  async playLevel() {
+    const s = await this.waitFor('a level to play', (st) => st.ready && st.drawMode === 0 && st.canDraw, 40);
+    for (let i = 0; i < s.outlineCount; ++i) await this.traceOutline();
+    for (let i = 0; i < s.areaCount; ++i) await this.colorArea(i % 3);
+    await this.waitFor('the win panel of level ' + s.level, (st) => st.won, 20);
+    return s.level;
+  }
+
   async touch(type, points) {
     await this.cdp.send('Input.dispatchTouchEvent', {
       type,
@@ -374,11 +383,15 @@ async function main() {
     await page.screenshot({ path: shots('05-win.png') });
     figures.frameMs = summarizeFrames(player.frameSamples);
 
-    const before = await readStore(page);
-    check(storedLevel(before.text) !== 2, 'nothing is written before the pause notice', storedLevel(before.text));
+    const won = await readStore(page);
+    check(storedLevel(won.text) === 1, 'the win is saved at once, before any pause notice', storedLevel(won.text));
     await player.tap('next');
     s = await player.waitFor('level 2 to begin', (st) => st.level === 2 && st.ready && st.drawMode === 0 && st.canDraw, 30);
     await page.screenshot({ path: shots('06-level-2.png') });
+    const before = await readStore(page);
+    check(storedLevel(before.text) === 2, 'the level start saves the new level at once', storedLevel(before.text));
+    // The record's save stamp has a one-second grain: the pause below must have something new to write.
+    await page.waitForTimeout(1100);
 
     // --- pause, reload ---
     // A full storage first: the write fails, the stored text stays as it was,
@@ -421,6 +434,8 @@ async function main() {
     const keptText = await fresh.evaluate((k) => localStorage.getItem(k), kept[0]);
     check(keptText === '{ not a store', 'the kept text is the unreadable one', keptText);
     await context.close();
+
+    await oneGamePerProfile(browser, url, shots, logs);
   } catch (e) {
     fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
     throw e;
@@ -430,9 +445,90 @@ async function main() {
   }
   fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
   fs.writeFileSync(path.join(opts.out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
-  console.log('web e2e: level 1 won with touches, progress restored after pause and reload');
+  console.log('web e2e: level 1 won with touches, progress restored after pause and reload; ' +
+    'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both');
   console.log(JSON.stringify(figures, null, 2));
   console.log('screenshots in ' + opts.out);
+}
+
+// --- one game per profile ---
+// Two tabs of one browser profile: the second shows the notice and, left at
+// level 1, writes nothing over the level 2 the first has won; it takes the game
+// over and plays the furthest level while the first stops writing. Then the
+// playing tab wins two levels and its renderer is killed: a new tab starts
+// with both wins.
+async function oneGamePerProfile(browser, url, shots, logs) {
+  const context = await browser.newContext(PHONE);
+  const open = async (name) => {
+    const page = await context.newPage();
+    page.on('console', (m) => logs.push(`[tab ${name}] [${m.type()}] ${m.text()}`));
+    page.on('pageerror', (e) => logs.push(`[tab ${name}] [pageerror] ${e.message}`));
+    await page.goto(url);
+    return { page, player: new Player(page, await context.newCDPSession(page)) };
+  };
+  const notice = (page) => page.evaluate(() => {
+    const n = document.getElementById('sb-elsewhere');
+    return n && n.isConnected ? n.textContent : null;
+  });
+  const tabState = (page) => page.evaluate(() => window.sbTabState());
+  const storedNow = async (page) => storedLevel((await readStore(page)).text);
+
+  const a = await open('A');
+  let s = await a.player.waitFor('the first tab to be ready', (st) => st.ready, 40);
+  check(s.level === 1 && (await notice(a.page)) === null && (await tabState(a.page)) === 'playing', 'the first tab plays',
+    { level: s.level, state: await tabState(a.page) });
+  const b = await open('B');
+  await b.page.waitForFunction(() => window.sbTabState && window.sbTabState() === 'elsewhere', null, { timeout: 10000 });
+  const text = await notice(b.page);
+  check(text && text.includes('open in another tab'), 'the second tab shows the notice', text);
+  await b.page.screenshot({ path: shots('10-second-tab-notice.png') });
+
+  // The first tab wins level 1; the second, left at level 1, must not write over it.
+  await a.page.bringToFront();
+  await a.player.playLevel();
+  await a.player.tap('next');
+  await a.player.waitFor('level 2 in the first tab', (st) => st.level === 2 && st.ready, 40);
+  check((await storedNow(a.page)) === 2, 'level 2 is saved as it starts', await storedNow(a.page));
+  await b.page.waitForTimeout(1100);
+  await hidePage(b.page);
+  check((await storedNow(a.page)) === 2, 'the tab showing the notice writes nothing', await storedNow(a.page));
+  check(logs.some((l) => l.startsWith('[tab B]') && l.includes('another tab')), 'the held-back write is logged');
+  await showPage(b.page);
+
+  // The second tab takes over and plays the furthest level; the first stops writing at once.
+  await b.page.bringToFront();
+  await Promise.all([b.page.waitForNavigation({ timeout: 20000 }), b.page.tap('#sb-play-here')]);
+  s = await b.player.waitFor('the tab that took over to be ready', (st) => st.ready, 40);
+  check(s.level === 2, 'the tab that took over shows the furthest level', s.level);
+  check((await notice(b.page)) === null && (await tabState(b.page)) === 'playing', 'the tab that took over plays');
+  await a.page.waitForFunction(() => window.sbTabState() === 'elsewhere', null, { timeout: 10000 });
+  check(((await notice(a.page)) || '').includes('open in another tab'), 'the tab that lost the game shows the notice');
+  await a.page.screenshot({ path: shots('11-first-tab-taken-over.png') });
+  const held = await readStore(b.page);
+  await a.page.waitForTimeout(1100);
+  await hidePage(a.page); // its pause notice would save its record
+  await a.page.close(); // and so would its quit notice
+  check((await readStore(b.page)).text === held.text, 'the tab that lost the game writes nothing');
+
+  // Two wins, then the renderer is killed: nothing but the saves at the win and level start can keep them.
+  for (const level of [2, 3]) {
+    check((await b.player.playLevel()) === level, 'the tab plays level ' + level);
+    await b.player.tap('next');
+    // From level 2 on, moving on goes through an interstitial.
+    s = await b.player.waitFor('the next level or its interstitial', (st) => st.adOpen || st.level === level + 1, 20);
+    if (s.adOpen) await b.player.tap('adClose');
+    await b.player.waitFor('level ' + (level + 1) + ' to begin', (st) => st.level === level + 1 && st.ready, 40);
+  }
+  check((await storedNow(b.page)) === 4, 'both wins are saved without a pause', await storedNow(b.page));
+  const crashed = new Promise((resolve) => b.page.once('crash', resolve));
+  const cdp = await context.newCDPSession(b.page);
+  cdp.send('Page.crash').catch(() => {});
+  await crashed;
+  const c = await open('C');
+  s = await c.player.waitFor('a new tab after the crash', (st) => st.ready, 40);
+  check(s.level === 4 && (await tabState(c.page)) === 'playing', 'a tab killed after two wins kept both', s.level);
+  await c.page.screenshot({ path: shots('12-after-crash.png') });
+  await context.close();
 }
 
 function summarizeFrames(samples) {
