@@ -9,6 +9,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTargetScope.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/Engine.h"
 #include "engine/tween/TweenSystem.h"
@@ -310,10 +311,8 @@ void ColorArea::LateUpdate() {
     if (drawMaterial && renderTexture) {
         drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
         eng::Graphics::SetPass(*drawMaterial, 0);
-        eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
-        eng::Graphics::SetRenderTarget(renderTexture);
+        const eng::RenderTargetScope into(renderTexture);
         eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
-        eng::Graphics::SetRenderTarget(previous);
     }
     snapDrawSegments.clear();
 }
@@ -372,10 +371,8 @@ void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& ta
 
 void ColorArea::ClearPaintTexture(Color color) {
     if (!renderTexture) return;
-    eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
-    eng::Graphics::SetRenderTarget(renderTexture);
+    const eng::RenderTargetScope into(renderTexture);
     eng::Graphics::ClearColor(color);
-    eng::Graphics::SetRenderTarget(previous);
 }
 
 void ColorArea::Fill() {

@@ -8,7 +8,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/scene/Template.h"
 #include "engine/tween/Tween.h"
-#include "game/level/DrawMode.h"
+#include "presentation/DrawMode.h"
 #include <memory>
 #include <optional>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
-#include "game/level/DrawMode.h"
+#include "presentation/DrawMode.h"
 
 namespace eng {
 class AudioSource;

@@ -23,6 +23,7 @@ public:
     // Drops everything pending (tests, shutdown).
     static void Clear();
 
+    SystemOrder StepOrder() const override { return SystemOrder::MainThreadQueue; }
     void Step(FrameStage stage, Engine& engine) override;
 };
 

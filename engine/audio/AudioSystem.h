@@ -69,6 +69,7 @@ public:
     // at the mixer's rate. Time moves on for the voices as it would on a device.
     bool RenderToWav(const std::string& path, float seconds);
 
+    SystemOrder StepOrder() const override { return SystemOrder::Audio; }
     void Step(FrameStage stage, Engine& engine) override;
     void BeforeObjectsDestroyed(Engine& engine) override;
 

@@ -33,6 +33,7 @@ public:
     // The input of the engine current on this thread.
     static Input& Get();
 
+    SystemOrder StepOrder() const override { return SystemOrder::Input; }
     void Step(FrameStage stage, Engine& engine) override;
 
     // --- platform side ---

@@ -58,6 +58,7 @@ public:
     void SetRenderTarget(RenderTexture* t);
     RenderTexture* RenderTarget() const { return currentTarget; }
 
+    SystemOrder StepOrder() const override { return SystemOrder::Render; }
     void Step(FrameStage stage, Engine& engine) override;
     void Shutdown(Engine& engine) override;
     // Draws one frame now (the render stage calls this).

@@ -92,8 +92,17 @@ void Engine::Frame(float dt, float realDt) {
     current = outer;
 }
 
+void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+    const SystemOrder order = system->StepOrder();
+    auto at = std::upper_bound(systems.begin(), systems.end(), order,
+                               [](SystemOrder o, const SystemEntry& e) { return o < e.order; });
+    systems.insert(at, SystemEntry{type, std::move(system), order});
+}
+
 void Engine::RunStage(FrameStage stage) {
-    for (size_t i = 0; i < systems.size(); ++i) systems[i].system->Step(stage, *this);
+    stepping.clear();
+    for (const SystemEntry& s : systems) stepping.push_back(s.system.get());
+    for (EngineSystem* s : stepping) s->Step(stage, *this);
 }
 
 void Engine::RunUpdates(bool late) {

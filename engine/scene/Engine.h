@@ -85,7 +85,7 @@ public:
             if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
-        systems.push_back({std::type_index(typeid(T)), std::move(owned)});
+        AddSystem(std::type_index(typeid(T)), std::move(owned));
         return ref;
     }
     template <class T>
@@ -105,6 +105,7 @@ private:
     struct SystemEntry {
         std::type_index type;
         std::unique_ptr<EngineSystem> system;
+        SystemOrder order = SystemOrder::Default;
     };
     struct DelayedCall {
         Ref<Component> owner;
@@ -115,6 +116,7 @@ private:
         bool cancelled = false;
     };
 
+    void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
     void RunStage(FrameStage stage);
     void RunUpdates(bool late);
     void RunDelayedCalls();
@@ -138,7 +140,8 @@ private:
     std::vector<Ref<Object>> pendingDestroy;
     std::vector<DelayedCall> delayed;
     std::vector<SceneBuilder> scenes;
-    std::vector<SystemEntry> systems;
+    std::vector<SystemEntry> systems;   // in step order
+    std::vector<EngineSystem*> stepping; // the systems a stage steps (one made during it joins the next)
     RoutineScheduler routines{time};
     Engine* previousCurrent = nullptr;
     Engine* nextLive = nullptr; // this thread's live engines, newest first

@@ -70,6 +70,7 @@ public:
     // The tween system of the engine current on this thread.
     static TweenSystem& Get();
 
+    SystemOrder StepOrder() const override { return SystemOrder::Tweens; }
     void Step(FrameStage stage, Engine& engine) override;
     void BeforeObjectsDestroyed(Engine& engine) override;
 

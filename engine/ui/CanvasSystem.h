@@ -58,6 +58,7 @@ public:
 
     int DrawsLastFrame() const { return drawsLastFrame; }
 
+    SystemOrder StepOrder() const override { return SystemOrder::Canvas; }
     void Step(FrameStage stage, Engine& engine) override;
     void Shutdown(Engine& engine) override;
     void DrawOverlay(RenderBackend& backend, int screenWidth, int screenHeight) override;

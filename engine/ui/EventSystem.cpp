@@ -57,8 +57,6 @@ Selectable* FindSelectable(GameObject* go) {
 } // namespace
 
 EventSystem::EventSystem(Engine& e) : engine(e) {
-    // Created first, Input steps first: touches are fresh when they are read here.
-    engine.GetSystem<Input>();
     pending.reserve(kMaxTyped);
     typed.reserve(kMaxTyped);
 }

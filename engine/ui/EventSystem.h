@@ -42,6 +42,7 @@ public:
     bool enabled = true;
     float dragThreshold = 10.0f; // pixels
 
+    SystemOrder StepOrder() const override { return SystemOrder::Events; }
     void Step(FrameStage stage, Engine& engine) override;
 
     // Whether the finger, on the screen this frame (its lifting frame

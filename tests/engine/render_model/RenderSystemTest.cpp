@@ -4,6 +4,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTargetScope.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Engine.h"
@@ -145,6 +146,29 @@ TEST_F(RenderModelTest, ImmediateDrawGoesToCurrentTarget) {
     Graphics::SetRenderTarget(previous);
     EXPECT_TRUE(t->IsCreated());
     EXPECT_EQ(t->drawCount, 1u);
+    EXPECT_EQ(Graphics::GetRenderTarget(), nullptr);
+}
+
+TEST_F(RenderModelTest, RenderTargetScopesRestoreTheOuterTargetOnEveryWayOut) {
+    RenderTexture* outer = RenderTexture::GetTemporary(16, 16);
+    RenderTexture* inner = RenderTexture::GetTemporary(32, 32);
+    {
+        const RenderTargetScope a(outer);
+        EXPECT_EQ(Graphics::GetRenderTarget(), outer);
+        {
+            const RenderTargetScope b(inner);
+            EXPECT_EQ(Graphics::GetRenderTarget(), inner);
+        }
+        EXPECT_EQ(Graphics::GetRenderTarget(), outer);
+        // Leaving early (an early return or a throw) goes through the same path.
+        auto early = [&](bool stop) {
+            const RenderTargetScope c(inner);
+            if (stop) return;
+            Graphics::ClearColor(Color::White());
+        };
+        early(true);
+        EXPECT_EQ(Graphics::GetRenderTarget(), outer);
+    }
     EXPECT_EQ(Graphics::GetRenderTarget(), nullptr);
 }
 
