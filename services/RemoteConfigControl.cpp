@@ -50,6 +50,15 @@ bool ReadInt32(std::string_view s, int32_t& out) {
 
 } // namespace
 
+void RemoteConfigControl::ResetToDefaults() {
+    const RemoteValues defaults;
+    interstitialAds_Interval = defaults.interstitialAds_Interval;
+    minLevelShowForceAds = defaults.minLevelShowForceAds;
+    taichi_Threshold = defaults.taichi_Threshold;
+    levelRateData = defaults.levelRateData;
+    rateLevels.clear();
+}
+
 void RemoteConfigControl::Initialize() {
     const sdk::ConfigDefaults defaults{
         {kInterval, int64_t{interstitialAds_Interval}},

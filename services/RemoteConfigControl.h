@@ -1,5 +1,6 @@
 #pragma once
 #include "sdk/RemoteConfigService.h"
+#include "services/RemoteValues.h"
 #include "services/SingletonComponent.h"
 #include <cstdint>
 #include <functional>
@@ -11,11 +12,14 @@
 // values, parses the rating levels and caches all four in the preference store.
 class RemoteConfigControl : public SingletonComponent<RemoteConfigControl> {
 public:
-    static inline int32_t interstitialAds_Interval = 30;
-    static inline int32_t minLevelShowForceAds = 2;
-    static inline float taichi_Threshold = 0.01f;
-    static inline std::string levelRateData = "3|8|15";
+    static inline int32_t interstitialAds_Interval = RemoteValues{}.interstitialAds_Interval;
+    static inline int32_t minLevelShowForceAds = RemoteValues{}.minLevelShowForceAds;
+    static inline float taichi_Threshold = RemoteValues{}.taichi_Threshold;
+    static inline std::string levelRateData = RemoteValues{}.levelRateData;
     static inline std::vector<int32_t> rateLevels;
+
+    // Puts every value back to RemoteValues{} and forgets the parsed rating levels.
+    static void ResetToDefaults();
 
     // Invoked after every fetch completion, whatever its outcome.
     std::function<void()> OnFetchDone;

@@ -129,14 +129,6 @@ std::string JoinLevels(const std::vector<int32_t>& levels) {
     return s;
 }
 
-void ResetRemoteValues() {
-    RemoteConfigControl::interstitialAds_Interval = 30;
-    RemoteConfigControl::minLevelShowForceAds = 2;
-    RemoteConfigControl::taichi_Threshold = 0.01f;
-    RemoteConfigControl::levelRateData = "3|8|15";
-    RemoteConfigControl::rateLevels.clear();
-}
-
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
@@ -268,7 +260,7 @@ std::string FuzzChecks::RemoteValues(std::string_view input) {
             if (!std::isfinite(sdk::ConfigValue(text, sdk::ConfigValue::Source::Remote).DoubleValue()))
                 return "the value of \"" + key + "\" read as a number that is not finite";
 
-    ResetRemoteValues();
+    RemoteConfigControl::ResetToDefaults();
     PreferenceStore::UseMemory();
     PreferenceStore::DeleteAll();
     {
@@ -292,7 +284,7 @@ std::string FuzzChecks::RemoteValues(std::string_view input) {
             const float threshold = RemoteConfigControl::taichi_Threshold;
             const std::string rate = RemoteConfigControl::levelRateData;
             const std::vector<int32_t> parsed = RemoteConfigControl::rateLevels;
-            ResetRemoteValues();
+            RemoteConfigControl::ResetToDefaults();
             control->LoadCachedData();
             if (problem.empty() && (RemoteConfigControl::interstitialAds_Interval != interval ||
                 RemoteConfigControl::minLevelShowForceAds != minLevel ||
@@ -302,7 +294,7 @@ std::string FuzzChecks::RemoteValues(std::string_view input) {
         }
     }
     sdk::Services::Reset();
-    ResetRemoteValues();
+    RemoteConfigControl::ResetToDefaults();
     PreferenceStore::DeleteAll();
     return problem;
 }

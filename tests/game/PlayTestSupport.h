@@ -47,11 +47,7 @@ protected:
         UserData::Unload();
         OptionSettings::Reset();
         Vibration::Reset();
-        RemoteConfigControl::interstitialAds_Interval = 30;
-        RemoteConfigControl::minLevelShowForceAds = 2;
-        RemoteConfigControl::taichi_Threshold = 0.01f;
-        RemoteConfigControl::levelRateData = "3|8|15";
-        RemoteConfigControl::rateLevels.clear();
+        RemoteConfigControl::ResetToDefaults();
         harness = std::make_unique<eng::EngineHarness>();
         harness->GetEngine().GetSystem<eng::RenderSystem>().SetScreenSize(720, 1280);
         player = std::make_unique<ScriptedPlayer>(*harness);

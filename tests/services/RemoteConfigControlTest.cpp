@@ -110,6 +110,27 @@ TEST_F(RemoteConfigControlTest, SuccessfulFetchIsCachedUnderTheFourKeys) {
     EXPECT_EQ(eng::PreferenceStore::GetInt("minLevelShowForceAds"), 4);
 }
 
+TEST_F(RemoteConfigControlTest, ResetToDefaultsPutsBackEveryValueOfTheDefaultsStruct) {
+    RemoteConfigControl::interstitialAds_Interval = 99;
+    RemoteConfigControl::minLevelShowForceAds = 7;
+    RemoteConfigControl::taichi_Threshold = 0.5f;
+    RemoteConfigControl::levelRateData = "1|2";
+    RemoteConfigControl::ParseData();
+    ASSERT_FALSE(RemoteConfigControl::rateLevels.empty());
+    RemoteConfigControl::ResetToDefaults();
+    const RemoteValues d;
+    EXPECT_EQ(RemoteConfigControl::interstitialAds_Interval, d.interstitialAds_Interval);
+    EXPECT_EQ(RemoteConfigControl::minLevelShowForceAds, d.minLevelShowForceAds);
+    EXPECT_EQ(RemoteConfigControl::taichi_Threshold, d.taichi_Threshold);
+    EXPECT_EQ(RemoteConfigControl::levelRateData, d.levelRateData);
+    EXPECT_TRUE(RemoteConfigControl::rateLevels.empty());
+    // What a fresh install plays with.
+    EXPECT_EQ(d.interstitialAds_Interval, 30);
+    EXPECT_EQ(d.minLevelShowForceAds, 2);
+    EXPECT_EQ(d.taichi_Threshold, 0.01f);
+    EXPECT_EQ(d.levelRateData, "3|8|15");
+}
+
 TEST_F(RemoteConfigControlTest, DefaultsAreRegisteredFromTheStatics) {
     RemoteConfigControl::interstitialAds_Interval = 12;
     RemoteConfigControl::levelRateData = "4|9";

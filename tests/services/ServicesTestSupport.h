@@ -96,11 +96,7 @@ protected:
         eng::PreferenceStore::UseMemory();
         eng::PreferenceStore::DeleteAll();
         UserData::Unload();
-        RemoteConfigControl::interstitialAds_Interval = 30;
-        RemoteConfigControl::minLevelShowForceAds = 2;
-        RemoteConfigControl::taichi_Threshold = 0.01f;
-        RemoteConfigControl::levelRateData = "3|8|15";
-        RemoteConfigControl::rateLevels.clear();
+        RemoteConfigControl::ResetToDefaults();
         ClearAdCallbacks();
     }
 
