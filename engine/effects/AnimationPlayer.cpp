@@ -42,11 +42,6 @@ bool AnimationPlayer::PlayClip(const std::shared_ptr<AnimationClip>& c) {
 
 void AnimationPlayer::Stop() { playing = false; }
 
-void AnimationPlayer::SetTime(float seconds) {
-    time = seconds;
-    Sample(seconds);
-}
-
 void AnimationPlayer::Start() {
     if (playAutomatically && clip) PlayClip(clip);
 }

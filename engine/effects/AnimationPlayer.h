@@ -27,8 +27,6 @@ public:
     bool isPlaying() const { return playing; }
     const AnimationClip* CurrentClip() const { return current.get(); }
     float GetTime() const { return time; }
-    // Jumps to a time of the current clip and applies it.
-    void SetTime(float seconds);
 
     void Start() override;
     void LateUpdate() override;

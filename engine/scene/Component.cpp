@@ -36,8 +36,6 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return GetEngine().Routines().Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { GetEngine().Routines().Stop(handle); }
-
 void Component::StopAllRoutines() { GetEngine().Routines().StopAll(this); }
 
 void Component::Invoke(std::string_view name, std::function<void()> fn, float seconds) {

@@ -29,7 +29,6 @@ public:
     // Runs the routine at once up to its first wait; it then belongs to this
     // component and stops when the component is destroyed or its object deactivated.
     RoutineHandle StartRoutine(Routine routine);
-    void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
     // Calls fn after the given seconds of game time, unless cancelled first.

@@ -197,7 +197,6 @@ void Engine::DoSceneLoad(int index) {
         GameObject* r = roots[i].get();
         if (!r->survivesLoad) DestroyNow(r);
     }
-    activeScene = index;
     ++sceneLoads;
     scenes[static_cast<size_t>(index)](*this);
     current = outer;

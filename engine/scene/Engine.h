@@ -40,7 +40,6 @@ public:
     // every root not marked to survive is destroyed, then the builder runs.
     void LoadScene(int index);
     void ReloadFirstScene() { LoadScene(0); }
-    int ActiveSceneIndex() const { return activeScene; }
     int SceneLoadCount() const { return sceneLoads; }
 
     // --- objects ---
@@ -145,7 +144,6 @@ private:
     RoutineScheduler routines{time};
     Engine* previousCurrent = nullptr;
     Engine* nextLive = nullptr; // this thread's live engines, newest first
-    int activeScene = -1;
     int pendingScene = -1;
     int sceneLoads = 0;
     bool paused = false;

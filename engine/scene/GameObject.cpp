@@ -28,13 +28,6 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
     return nullptr;
 }
 
-int GameObject::SiblingIndex() const {
-    const auto& list = parent ? parent->children : engine.roots;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == this) return static_cast<int>(i);
-    return -1;
-}
-
 bool GameObject::IsChildOf(const GameObject* ancestor) const {
     for (const GameObject* g = this; g; g = g->parent)
         if (g == ancestor) return true;

@@ -39,7 +39,6 @@ public:
     // Direct child by exact name; nullptr when none.
     GameObject* FindChild(std::string_view childName) const;
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
-    int SiblingIndex() const;
     bool IsChildOf(const GameObject* ancestor) const;
 
     // --- activity ---

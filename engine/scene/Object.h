@@ -16,7 +16,6 @@ public:
 
     uint32_t Slot() const { return slot; }
     uint32_t Generation() const { return generation; }
-    int GetInstanceID() const { return static_cast<int>(slot * 1024u + (generation & 1023u)); }
 
     // Resolves a slot/generation pair; nullptr when that object is gone.
     static Object* Resolve(uint32_t slot, uint32_t generation);

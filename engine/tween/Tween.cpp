@@ -91,11 +91,6 @@ float Tween::Elapsed() const {
     return r && r->position > 0.0f ? r->position : 0.0f;
 }
 
-int Tween::CompletedLoops() const {
-    TweenSystem::Record* r = TweenSystem::Lookup(*this);
-    return r ? r->completedLoops : 0;
-}
-
 const void* Tween::Target() const {
     TweenSystem::Record* r = TweenSystem::Lookup(*this);
     return r ? r->target : nullptr;

@@ -51,7 +51,6 @@ public:
 
     // Seconds played into the current loop (0 while delayed); 0 when inactive.
     float Elapsed() const;
-    int CompletedLoops() const;
     const void* Target() const;
 
     bool operator==(const Tween&) const = default;

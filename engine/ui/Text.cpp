@@ -24,12 +24,6 @@ void Text::SetAlignment(TextAnchor value) {
     SetVerticesDirty();
 }
 
-void Text::SetLineSpacing(float value) {
-    if (value == lineSpacing) return;
-    lineSpacing = value;
-    SetVerticesDirty();
-}
-
 void Text::SetWrapMode(HorizontalWrapMode value) {
     if (value == wrapMode) return;
     wrapMode = value;

@@ -27,7 +27,6 @@ public:
     TextAnchor GetAlignment() const { return alignment; }
     void SetAlignment(TextAnchor value);
     float GetLineSpacing() const { return lineSpacing; }
-    void SetLineSpacing(float value);
     HorizontalWrapMode GetWrapMode() const { return wrapMode; }
     void SetWrapMode(HorizontalWrapMode value);
     const std::shared_ptr<Font>& GetFont() const { return font; }

@@ -184,12 +184,6 @@ void GlRenderBackend::EndFrame() {
     if (inPass) EndPass();
     if (checkErrorsEachFrame) CheckErrors("frame");
     lastFrame = frame;
-    total.draws += frame.draws;
-    total.skippedDraws += frame.skippedDraws;
-    total.meshUploads += frame.meshUploads;
-    total.textureUploads += frame.textureUploads;
-    total.programBinds += frame.programBinds;
-    total.passes += frame.passes;
     // Immediate work between frames (baking, clears) counts towards the next one.
     frame = {};
 }

@@ -14,7 +14,7 @@ namespace eng {
 
 class Texture2D;
 
-// Counts of what the backend did, per frame and in total (tests, benchmarks).
+// Counts of what the backend did in a frame (tests, benchmarks).
 struct GlRenderStats {
     int draws = 0;
     int skippedDraws = 0;   // no mesh data, bad indices or no program
@@ -58,8 +58,6 @@ public:
     void ReleaseRenderTexture(RenderTexture& texture) override;
     bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, std::vector<uint8_t>& rgba) override;
 
-    // The framebuffer that stands for the screen (0 unless the platform says otherwise).
-    void SetScreenFramebuffer(gl::GLuint fbo) { screenFramebuffer = fbo; }
     // Forgets cached GL state, for when other code has touched the context.
     void InvalidateState();
     // Builds every shader now instead of on first use.
@@ -74,7 +72,6 @@ public:
 #endif
 
     const GlRenderStats& FrameStats() const { return lastFrame; }
-    const GlRenderStats& TotalStats() const { return total; }
     size_t MeshCount() const { return meshes.size(); }
     size_t TextureCount() const { return textures.size(); }
     GlShaderLibrary& Shaders() { return shaders; }
@@ -161,7 +158,6 @@ private:
 
     GlRenderStats frame;
     GlRenderStats lastFrame;
-    GlRenderStats total;
     std::vector<uint8_t> fillScratch; // solid texels for clearing render textures
     int errorReports = 0;
     int badMeshReports = 0;
