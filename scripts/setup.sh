@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  clang-14 lld-14 libclang-rt-14-dev
+  clang-14 lld-14 libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libtinyxml2-dev
   libsdl2-dev libstb-dev

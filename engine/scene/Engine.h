@@ -139,7 +139,7 @@ private:
     std::vector<Ref<Object>> pendingDestroy;
     std::vector<DelayedCall> delayed;
     std::vector<SceneBuilder> scenes;
-    std::vector<SystemEntry> systems;   // in step order
+    std::vector<SystemEntry> systems;    // in step order
     std::vector<EngineSystem*> stepping; // the systems a stage steps (one made during it joins the next)
     RoutineScheduler routines{time};
     Engine* previousCurrent = nullptr;

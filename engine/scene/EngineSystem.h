@@ -10,8 +10,8 @@ enum class FrameStage { Input, Update, Routines, Tweens, DelayedCalls, LateUpdat
 // Where a system steps within a stage: lower first, creation order among
 // equals. The engine's own have fixed places; systems from elsewhere step after.
 enum class SystemOrder : int {
-    Input = 100,           // this frame's touches and keys
-    Events = 200,          // the interface reads them
+    Input = 100,  // this frame's touches and keys
+    Events = 200, // the interface reads them
     Audio = 300,
     MainThreadQueue = 400, // work finished on other threads reaches the game
     Tweens = 500,
