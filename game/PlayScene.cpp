@@ -333,12 +333,12 @@ LineMark* BuildLineMark(const char* name, Color ring, Color fill) {
     auto* sprite = in->AddComponent<eng::SpriteRenderer>();
     sprite->SetSprite(RingSprite(ring, fill));
     sprite->sortingOrder = kMarkSortingOrder;
-    mark->spriteRendererIn.Reset(sprite);
-    mark->showScaleDuration = 0.35f;
-    mark->fadeInDuration = 0.25f;
-    mark->hideScaleDuration = 0.3f;
-    mark->fadeOutDuration = 0.25f;
-    mark->showScaleCurve = eng::AnimationCurve({{0.0f, 0.0f, 0.0f, 3.2f}, {0.7f, 1.12f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
+    mark->motion.spriteRendererIn.Reset(sprite);
+    mark->motion.showScaleDuration = 0.35f;
+    mark->motion.fadeInDuration = 0.25f;
+    mark->motion.hideScaleDuration = 0.3f;
+    mark->motion.fadeOutDuration = 0.25f;
+    mark->motion.showScaleCurve = eng::AnimationCurve({{0.0f, 0.0f, 0.0f, 3.2f}, {0.7f, 1.12f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
     o->SetActive(false);
     return mark;
 }

@@ -1,19 +1,16 @@
 #include "outline/EndLineMark.h"
 #include "engine/scene/Engine.h"
 #include "engine/tween/TweenSystem.h"
-#include "outline/LineMark.h"
 
 void EndLineMark::Show(float delayed) {
     gameObject().SetActive(true);
     eng::TweenSystem& tweens = GetEngine().GetSystem<eng::TweenSystem>();
-    tweens.LocalScale(transform(), 1.0f, showScaleDuration).SetEase(showScaleCurve).SetDelay(delayed);
-    LineMark::FadeSprite(tweens, spriteRendererIn, 1.0f, fadeInDuration, *this).SetDelay(delayed);
+    motion.Scale(tweens, transform(), true).SetDelay(delayed);
+    motion.Fade(tweens, true, *this).SetDelay(delayed);
 }
 
 void EndLineMark::Hide(float delayed) {
     eng::TweenSystem& tweens = GetEngine().GetSystem<eng::TweenSystem>();
-    tweens.LocalScale(transform(), 0.0f, hideScaleDuration).SetEase(hideScaleCurve).SetDelay(delayed);
-    LineMark::FadeSprite(tweens, spriteRendererIn, 0.0f, fadeOutDuration, *this)
-        .SetDelay(delayed)
-        .OnComplete([this] { gameObject().SetActive(false); });
+    motion.Scale(tweens, transform(), false).SetDelay(delayed);
+    motion.Fade(tweens, false, *this).SetDelay(delayed).OnComplete([this] { gameObject().SetActive(false); });
 }

@@ -19,7 +19,7 @@ protected:
         eng::GameObject* go = eng::GameObject::Create("Mark");
         sprite = go->AddComponent<eng::SpriteRenderer>();
         mark = go->AddComponent<Mark>();
-        mark->spriteRendererIn.Reset(sprite);
+        mark->motion.spriteRendererIn.Reset(sprite);
     }
     float Scale() const { return mark->transform().localScale.x; }
     float Alpha() const { return sprite->GetColor().a; }
@@ -52,7 +52,7 @@ TEST_F(LineMarkTest, ShowWaitsItsDelayThenGrowsAndFadesIn) {
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mark->showScaleCurve = c.curve;
+        mark->motion.showScaleCurve = c.curve;
         mark->transform().localScale = {1, 1, 1};
         mark->gameObject().SetActive(false);
         mark->Show(0.3f);
@@ -107,9 +107,9 @@ TEST_F(LineMarkTest, InstantHideLeavesTheObjectOnAndNothingRunning) {
 }
 
 TEST_F(LineMarkTest, FadeAndScaleKeepTheirOwnDurations) {
-    mark->fadeInDuration = 0.2f;
-    mark->fadeOutDuration = 1.0f;
-    mark->hideScaleDuration = 0.5f;
+    mark->motion.fadeInDuration = 0.2f;
+    mark->motion.fadeOutDuration = 1.0f;
+    mark->motion.hideScaleDuration = 0.5f;
     mark->Show(0.1f);
     Frames(2 + 4); // delay, then the whole fade in
     EXPECT_NEAR(Alpha(), 1.0f, 1e-5f);
@@ -135,7 +135,7 @@ TEST_F(LineMarkTest, ADestroyedMarkStopsItsTweens) {
 
 TEST_F(EndLineMarkTest, ShowStartsFromWhereTheMarkIs) {
     mark->transform().localScale = {0.5f, 0.5f, 0.5f};
-    LineMark::SetSpriteAlpha(mark->spriteRendererIn, 0.5f);
+    mark->motion.SetAlpha(0.5f);
     mark->gameObject().SetActive(false);
     mark->Show(0.2f);
     ExpectState(0.5f, 0.5f, true);
@@ -151,7 +151,7 @@ TEST_F(EndLineMarkTest, ShowStartsFromWhereTheMarkIs) {
 TEST_F(EndLineMarkTest, HideWaitsThenSwitchesOffAfterTheFade) {
     mark->Show(0);
     Frames(21);
-    mark->fadeOutDuration = 0.5f;
+    mark->motion.fadeOutDuration = 0.5f;
     mark->Hide(0.2f);
     Frames(4);
     ExpectState(1, 1, true);
