@@ -338,7 +338,8 @@ LineMark* BuildLineMark(const char* name, Color ring, Color fill) {
     mark->motion.fadeInDuration = 0.25f;
     mark->motion.hideScaleDuration = 0.3f;
     mark->motion.fadeOutDuration = 0.25f;
-    mark->motion.showScaleCurve = eng::AnimationCurve({{0.0f, 0.0f, 0.0f, 3.2f}, {0.7f, 1.12f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
+    mark->motion.showScaleCurve =
+        eng::AnimationCurve({{0.0f, 0.0f, 0.0f, 3.2f}, {0.7f, 1.12f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
     o->SetActive(false);
     return mark;
 }
