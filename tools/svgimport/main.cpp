@@ -130,7 +130,7 @@ int Run(Job job) {
 // Nothing the drawing holds may abort the tool: any failure is one line.
 int RunGuarded(const Job& job) {
     try {
-        return RunGuarded(job);
+        return Run(job);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: cannot import: %s\n", job.svg.c_str(), e.what());
         return 1;
