@@ -324,6 +324,70 @@ std::vector<SvgSubpath> VisiblePieces(const SvgSubpath& path, const std::vector<
     return pieces;
 }
 
+// Which subpaths of a shape lie inside a larger one (holes or overlaps). Each
+// subpath is sampled once and found through a grid of bounding boxes, so a
+// shape of thousands of small subpaths takes time in proportion to their
+// number, not its square.
+class SubpathIndex {
+public:
+    explicit SubpathIndex(const std::vector<SvgSubpath>& sub) : n(sub.size()) {
+        rings.reserve(n);
+        for (const SvgSubpath& p : sub) {
+            Item it;
+            it.ring = p.Sample(4);
+            it.probe = p.Sample(2).front();
+            it.area = std::fabs(PolygonMath::SignedArea(it.ring));
+            for (Vec2 q : it.ring) {
+                it.lo = {std::min(it.lo.x, q.x), std::min(it.lo.y, q.y)};
+                it.hi = {std::max(it.hi.x, q.x), std::max(it.hi.y, q.y)};
+            }
+            lo = {std::min(lo.x, it.lo.x), std::min(lo.y, it.lo.y)};
+            hi = {std::max(hi.x, it.hi.x), std::max(hi.y, it.hi.y)};
+            rings.push_back(std::move(it));
+        }
+        side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(n))));
+        cells.resize(side * side);
+        for (size_t m = 0; m < n; ++m) {
+            if (rings[m].ring.size() < 3) continue;
+            const size_t x0 = Cell(rings[m].lo.x, lo.x, hi.x), x1 = Cell(rings[m].hi.x, lo.x, hi.x);
+            const size_t y0 = Cell(rings[m].lo.y, lo.y, hi.y), y1 = Cell(rings[m].hi.y, lo.y, hi.y);
+            for (size_t y = y0; y <= y1; ++y)
+                for (size_t x = x0; x <= x1; ++x) cells[y * side + x].push_back(m);
+        }
+    }
+
+    // Whether subpath k starts inside another subpath of larger area.
+    bool Inside(size_t k) const {
+        const Vec2 p = rings[k].probe;
+        if (!(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y)) return false;
+        for (size_t m : cells[Cell(p.y, lo.y, hi.y) * side + Cell(p.x, lo.x, hi.x)]) {
+            const Item& o = rings[m];
+            if (m == k || !(p.x >= o.lo.x && p.x <= o.hi.x && p.y >= o.lo.y && p.y <= o.hi.y)) continue;
+            if (o.area > rings[k].area && PolygonMath::Contains(o.ring, p)) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Item {
+        std::vector<Vec2> ring;
+        Vec2 probe{};
+        double area = 0.0;
+        Vec2 lo{3.4e38f, 3.4e38f}, hi{-3.4e38f, -3.4e38f};
+    };
+    size_t Cell(float v, float from, float to) const {
+        if (!(to > from)) return 0;
+        const double t = (static_cast<double>(v) - from) / (static_cast<double>(to) - from) * static_cast<double>(side);
+        return std::min(side - 1, static_cast<size_t>(std::max(0.0, t)));
+    }
+
+    size_t n;
+    std::vector<Item> rings;
+    Vec2 lo{3.4e38f, 3.4e38f}, hi{-3.4e38f, -3.4e38f};
+    size_t side = 1;
+    std::vector<std::vector<size_t>> cells;
+};
+
 json SplineJson(const SvgSubpath& path, bool closed, int sps) {
     std::vector<SplinePoint> controls = SvgLevelBuilder::ToControlPoints(path);
     if (closed && controls.size() <= 2 && !path.segments.empty()) {
@@ -518,15 +582,9 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             warn(shapeName(si) + ": data-level-colors \"" + it->second + "\" is not a list of colours");
         // Subpaths inside another are holes (or overlaps): one polygon per outer subpath.
         const auto& sub = paths[i];
+        const SubpathIndex index(sub);
         for (size_t k = 0; k < sub.size(); ++k) {
-            bool inner = false;
-            const std::vector<Vec2> probe = sub[k].Sample(2);
-            for (size_t m = 0; m < sub.size() && !inner; ++m) {
-                if (m == k) continue;
-                const std::vector<Vec2> other = sub[m].Sample(4);
-                if (other.size() >= 3 && PolygonMath::Contains(other, probe[0]) && std::fabs(PolygonMath::SignedArea(other)) > std::fabs(PolygonMath::SignedArea(sub[k].Sample(4))))
-                    inner = true;
-            }
+            const bool inner = index.Inside(k);
             if (inner) {
                 if (s.evenOdd) warn(shapeName(si) + ": a hole was filled over (areas have no holes)");
                 continue;

@@ -641,7 +641,9 @@ TEST_F(BuildTest, AOneSegmentLoopIsWrittenAsTwoHalves) {
         <path d="M10 10 C 30 -10 30 30 10 10 Z" fill="none" stroke="#000000" stroke-width="1"/>)svg");
     ASSERT_TRUE(r.ok()) << r.error;
     for (const json& o : r.level["objects"])
-        if (o["spline"].value("closed", false)) EXPECT_GE(o["spline"]["points"].size(), 2u) << o["name"];
+        if (o["spline"].value("closed", false)) {
+            EXPECT_GE(o["spline"]["points"].size(), 2u) << o["name"];
+        }
     EXPECT_EQ(Validate(r), std::vector<std::string>{});
 }
 
