@@ -4,6 +4,7 @@
 #include "player/UserData.h"
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,9 @@ protected:
         const std::string log = (home / (name + ".log")).string();
         std::vector<std::string> env = {"XDG_DATA_HOME=" + home.string(), "HOME=" + home.string(),
                                         "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
+        // A sanitizer build's runtime settings go to the program too.
+        for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
         std::vector<std::string> args = {SB_PROGRAM, "--headless", "--frames", "10000000", "--level", "3"};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -133,6 +137,7 @@ TEST_F(OneGamePerProfile, SecondCopyRefusesAndAQuitSignalSavesAndExitsCleanly) {
     EXPECT_NE(ReadAll(home / "first.log").find("SIGTERM: saving and quitting"), std::string::npos);
 
     // The lock went with the first process; SIGINT is a quit notice too.
+    fs::remove(folder / "prefs.json"); // so the wait below sees the third's own level start
     const pid_t third = Start("third");
     ASSERT_GT(third, 0);
     record = SavedRecord(30s);
