@@ -10,12 +10,7 @@
 void RatePopup::Awake() { Capture(); }
 
 void RatePopup::Capture() {
-    if (captured) return;
-    eng::RectTransform* r = rect.Get();
-    if (!r) return;
-    startAnchoredPosition = r->anchoredPosition;
-    hiddenAnchoredPosition = startAnchoredPosition + eng::Vec2{0.0f, kHiddenOffsetY};
-    captured = true;
+    slide.Capture(rect.Get());
 }
 
 void RatePopup::KillTweens() {
@@ -44,10 +39,7 @@ void RatePopup::Show(float delayed) {
                         .OnUpdate([group] { group->blocksRaycasts = true; })
                         .OnComplete([this] { canClose = true; });
     }
-    if (eng::RectTransform* r = rect.Get()) {
-        r->anchoredPosition = hiddenAnchoredPosition;
-        slideTween = eng::UITween::AnchorPos(*r, startAnchoredPosition, kFadeDuration);
-    }
+    if (eng::RectTransform* r = rect.Get()) slideTween = slide.In(*r, kFadeDuration);
 }
 
 void RatePopup::SelectStar(int index) {
@@ -82,8 +74,5 @@ void RatePopup::Close() {
         eng::GameObject* panel = &gameObject();
         fadeTween = eng::UITween::Fade(*group, 0.0f, kFadeDuration).OnComplete([panel] { panel->SetActive(false); });
     }
-    if (eng::RectTransform* r = rect.Get()) {
-        r->anchoredPosition = startAnchoredPosition;
-        slideTween = eng::UITween::AnchorPos(*r, hiddenAnchoredPosition, kFadeDuration);
-    }
+    if (eng::RectTransform* r = rect.Get()) slideTween = slide.Out(*r, kFadeDuration);
 }

@@ -3,6 +3,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
+#include "player/PopupSlide.h"
 #include <array>
 #include <string>
 
@@ -39,8 +40,8 @@ public:
 
     int StarScore() const { return starScore; }
     bool CanClose() const { return canClose; }
-    eng::Vec2 StartAnchoredPosition() const { return startAnchoredPosition; }
-    eng::Vec2 HiddenAnchoredPosition() const { return hiddenAnchoredPosition; }
+    eng::Vec2 StartAnchoredPosition() const { return slide.Start(); }
+    eng::Vec2 HiddenAnchoredPosition() const { return slide.Hidden(); }
     std::string StorePageLink() const;
 
     void Awake() override;
@@ -53,10 +54,8 @@ private:
     void KillTweens();
 
     int starScore = 0;
-    eng::Vec2 startAnchoredPosition{};
-    eng::Vec2 hiddenAnchoredPosition{};
+    PopupSlide slide{kHiddenOffsetY};
     bool canClose = false;
-    bool captured = false;
     eng::Tween fadeTween;
     eng::Tween slideTween;
 };

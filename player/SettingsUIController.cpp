@@ -24,10 +24,7 @@ void SettingsUIController::Awake() { Capture(); }
 
 void SettingsUIController::Capture() {
     // Fields filled after the component woke are picked up by the first Show.
-    if (captured || !rect) return;
-    startAnchoredPosition = rect->anchoredPosition;
-    hiddenAnchoredPosition = startAnchoredPosition + Vec2{0.0f, kHiddenOffsetY};
-    captured = true;
+    slide.Capture(rect.Get());
 }
 
 void SettingsUIController::Start() {
@@ -95,10 +92,7 @@ void SettingsUIController::Show() {
     } else {
         canClose = true;
     }
-    if (rect) {
-        rect->anchoredPosition = hiddenAnchoredPosition;
-        moveTween = eng::UITween::AnchorPos(*rect, startAnchoredPosition, kFadeDuration);
-    }
+    if (rect) moveTween = slide.In(*rect, kFadeDuration);
 }
 
 void SettingsUIController::Close() {
@@ -115,10 +109,7 @@ void SettingsUIController::Close() {
     } else {
         gameObject().SetActive(false);
     }
-    if (rect) {
-        rect->anchoredPosition = startAnchoredPosition;
-        moveTween = eng::UITween::AnchorPos(*rect, hiddenAnchoredPosition, kFadeDuration);
-    }
+    if (rect) moveTween = slide.Out(*rect, kFadeDuration);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
+#include "player/PopupSlide.h"
 #include <memory>
 
 namespace eng {
@@ -45,8 +46,8 @@ public:
     void SetTextInfo();
 
     bool CanClose() const { return canClose; }
-    eng::Vec2 StartAnchoredPosition() const { return startAnchoredPosition; }
-    eng::Vec2 HiddenAnchoredPosition() const { return hiddenAnchoredPosition; }
+    eng::Vec2 StartAnchoredPosition() const { return slide.Start(); }
+    eng::Vec2 HiddenAnchoredPosition() const { return slide.Hidden(); }
 
     void Awake() override;
     void Start() override;
@@ -60,10 +61,8 @@ private:
     void KillTweens();
 
     bool canClose = false;
-    bool captured = false;
     AudioMaster* audioMaster = nullptr;
-    eng::Vec2 startAnchoredPosition{};
-    eng::Vec2 hiddenAnchoredPosition{};
+    PopupSlide slide{kHiddenOffsetY};
     eng::Tween fadeTween;
     eng::Tween moveTween;
 };

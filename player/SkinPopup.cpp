@@ -18,17 +18,13 @@
 
 using eng::Color;
 using eng::GameObject;
-using eng::Vec2;
 using eng::ui::Place;
 
 void SkinPopup::Awake() { Capture(); }
 
 void SkinPopup::Capture() {
     // Fields filled after the component woke are picked up by the first Show.
-    if (captured || !rect) return;
-    startAnchoredPosition = rect->anchoredPosition;
-    hiddenAnchoredPosition = startAnchoredPosition + Vec2{0.0f, kHiddenOffsetY};
-    captured = true;
+    slide.Capture(rect.Get());
 }
 
 void SkinPopup::KillTweens() {
@@ -48,8 +44,7 @@ void SkinPopup::Show() {
         fadeTween = eng::UITween::Fade(*canvasGroup, 1.0f, kFadeDuration);
     }
     if (rect) {
-        rect->anchoredPosition = hiddenAnchoredPosition;
-        riseTween = eng::UITween::AnchorPos(*rect, startAnchoredPosition, kRiseDuration)
+        riseTween = slide.In(*rect, kRiseDuration)
                         .SetDelay(kRiseDelay)
                         .SetEase(eng::Ease::OutQuad)
                         .OnComplete([self = eng::Ref(this)] {

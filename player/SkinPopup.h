@@ -4,6 +4,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
+#include "player/PopupSlide.h"
 #include <memory>
 
 namespace eng {
@@ -34,8 +35,8 @@ public:
     void Close();
 
     bool CanClose() const { return canClose; }
-    eng::Vec2 StartAnchoredPosition() const { return startAnchoredPosition; }
-    eng::Vec2 HiddenAnchoredPosition() const { return hiddenAnchoredPosition; }
+    eng::Vec2 StartAnchoredPosition() const { return slide.Start(); }
+    eng::Vec2 HiddenAnchoredPosition() const { return slide.Hidden(); }
 
     void Awake() override;
 
@@ -50,9 +51,7 @@ private:
     void KillTweens();
 
     bool canClose = false;
-    bool captured = false;
-    eng::Vec2 startAnchoredPosition{};
-    eng::Vec2 hiddenAnchoredPosition{};
+    PopupSlide slide{kHiddenOffsetY};
     eng::Tween fadeTween;
     eng::Tween riseTween;
     eng::Tween penSetTween;
