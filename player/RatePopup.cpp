@@ -9,9 +9,7 @@
 
 void RatePopup::Awake() { Capture(); }
 
-void RatePopup::Capture() {
-    slide.Capture(rect.Get());
-}
+void RatePopup::Capture() { slide.Capture(rect.Get()); }
 
 void RatePopup::KillTweens() {
     fadeTween.Kill();
