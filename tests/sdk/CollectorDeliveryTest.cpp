@@ -160,7 +160,7 @@ TEST_F(CollectorDeliveryTest, NothingIsSentWhileOfflineAndAllOfItAfterwards) {
     EXPECT_EQ(d.Queue().Count(), 3u);
     EXPECT_EQ(log.Count("Analytics delivery: paused while offline (3 record(s) kept)"), 1);
     online = true;
-    ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 10.0, &d));
     EXPECT_TRUE(log.Contains("Analytics delivery: online again"));
     ASSERT_EQ(server.Count(), 1);
     EXPECT_EQ(Lines(server.Received()[0].body).size(), 3u);
