@@ -27,6 +27,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuilder.h"
 #include "game/AdTestPanel.h"
+#include "game/FirstLevelHint.h"
 #include "game/PictureCapture.h"
 #include "game/PlayUIController.h"
 #include "game/Script.h"
@@ -635,6 +636,33 @@ void BuildWinPanel(PlayScene& scene, GameObject* canvas, PlayUIController& ui,
     panel->SetActive(false);
 }
 
+// The first level's hint bubble: a pointing hand and a short line, moved
+// beside the pencil by its component. Touches pass through it.
+FirstLevelHint* BuildFirstLevelHint(GameObject* canvas, Script& script, eng::Camera* camera) {
+    GameObject* root = Stretch("FirstLevelHint", canvas);
+    auto* hint = root->AddComponent<FirstLevelHint>();
+    GameObject* bubble = UiObject("Bubble", root, {0.5f, 0.5f}, {}, {440, 120});
+    auto sprite = UiArt::RoundedRect(220, 60, 30.0f);
+    AddShadow(bubble, sprite, {0, -8});
+    AddImage(bubble, sprite, Color::White(), false);
+    GameObject* hand = UiObject("Hand", bubble, {0.5f, 0.5f}, {}, {90, 100});
+    AddLabel(hand, "Glyph", "\xE2\x98\x9D", 68.0f, kWarm); // a hand pointing up
+    GameObject* line = UiObject("Line", bubble, {0.5f, 0.5f}, {36.0f, 0.0f}, {340, 100});
+    eng::Text* text = AddLabel(line, "Text", FirstLevelHint::kDrawText, 46.0f, kInk);
+    hint->script.Reset(&script);
+    hint->worldCamera.Reset(camera);
+    hint->area.Reset(root->GetComponent<RectTransform>());
+    hint->bubble.Reset(bubble->GetComponent<RectTransform>());
+    hint->group.Reset(bubble->AddComponent<eng::CanvasGroup>());
+    hint->group->blocksRaycasts = false;
+    hint->label.Reset(text);
+    hint->hand.Reset(hand->GetComponent<RectTransform>());
+    hint->bottomReserve = AdTestPanel::kBannerHeight;
+    hint->topReserve = kTopBarHeight;
+    bubble->SetActive(false);
+    return hint;
+}
+
 RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::shared_ptr<eng::AudioClip>& click,
                           const std::string& storePageLink) {
     GameObject* blocker = Stretch("RatePopup", canvas);
@@ -866,6 +894,7 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     BuildColorButtons(*scene, canvasObject, *ui, click);
     BuildWinPanel(*scene, canvasObject, *ui, click, sounds);
     ui->confettiVFX.Reset(BuildConfetti(Root("Effects Camera")));
+    scene->hint.Reset(BuildFirstLevelHint(canvasObject, *script, camera));
     RatePopup* rate = BuildRatePopup(*scene, canvasObject, click, settings.storePageLink);
     scene->ratePopup.Reset(rate);
     BuildDebugOverlay(*scene, canvasObject, *script, click);

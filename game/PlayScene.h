@@ -15,6 +15,7 @@ class InputField;
 } // namespace eng
 
 class AdTestPanel;
+class FirstLevelHint;
 class GalleryPanel;
 class LevelCollection;
 class LoadingController;
@@ -77,6 +78,7 @@ public:
     eng::Ref<eng::Button> skinButton;
     eng::Ref<GalleryPanel> galleryPanel;
     eng::Ref<eng::Button> galleryButton;
+    eng::Ref<FirstLevelHint> hint;
 
     void SetDebugOverlayVisible(bool visible);
     bool IsDebugOverlayVisible() const;

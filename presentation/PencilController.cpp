@@ -41,8 +41,7 @@ bool PencilController::KnowLean() {
     return true;
 }
 
-bool PencilController::LeanFits(Vec2 tip, float lean) const {
-    constexpr float kMargin = 0.02f; // of the view
+bool PencilController::LeanFits(Vec2 tip, float lean, float margin) const {
     const eng::Camera* camera = viewCamera.Get();
     const eng::GameObject* rot = rotationPivot.Get();
     const eng::GameObject* pivot = translationPivot.Get();
@@ -52,15 +51,23 @@ bool PencilController::LeanFits(Vec2 tip, float lean) const {
     const Vec2 up{-std::sin(a), std::cos(a)};
     const Vec2 end = tip + up * (bodyLength * pivot->transform.localScale.x);
     const Vec3 v = camera->WorldToViewportPoint({end, 0.0f});
-    return v.x >= kMargin && v.x <= 1.0f - kMargin && v.y >= kMargin && v.y <= 1.0f - kMargin;
+    return v.x >= margin && v.x <= 1.0f - margin && v.y >= margin && v.y <= 1.0f - margin;
 }
 
 void PencilController::ChooseLean(Vec2 tip) {
-    if (!KnowLean() || LeanFits(tip, leanTarget)) return;
+    // Margins of the view: a turn away needs the edge near, a turn back a good deal of room,
+    // so a tip that wanders along the edge does not make the pencil swing to and fro.
+    constexpr float kKeepMargin = 0.02f, kBackMargin = 0.08f;
+    if (!KnowLean()) return;
+    if (leanTarget != authoredLean && LeanFits(tip, authoredLean, kBackMargin)) {
+        leanTarget = authoredLean;
+        return;
+    }
+    if (LeanFits(tip, leanTarget, kKeepMargin)) return;
     // The authored lean and its mirror first, then lying flatter, then pointing up.
     const float a = authoredLean;
     for (const float lean : {a, -a, a - 60.0f, 60.0f - a, a - 120.0f, 120.0f - a}) {
-        if (LeanFits(tip, lean)) {
+        if (LeanFits(tip, lean, kKeepMargin)) {
             leanTarget = lean;
             return;
         }

@@ -70,7 +70,7 @@ private:
     eng::Vec2 LiftDirection() const;
     void StopLineSound();
     bool KnowLean();
-    bool LeanFits(eng::Vec2 tip, float lean) const;
+    bool LeanFits(eng::Vec2 tip, float lean, float margin) const;
     void ChooseLean(eng::Vec2 tip);
 
     bool isColorDrawSFXPlaying = false;

@@ -1,0 +1,93 @@
+#include "game/FirstLevelHint.h"
+#include "area/ColorArea.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PreferenceStore.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/Script.h"
+#include "game/TouchUtility.h"
+#include "game/level/LevelController.h"
+#include "player/UserData.h"
+#include "presentation/PencilController.h"
+#include <algorithm>
+#include <cmath>
+
+using eng::Vec2;
+
+bool FirstLevelHint::Done(Hint hint) {
+    switch (hint) {
+    case Hint::Draw: return eng::PreferenceStore::GetInt(kDrawKey, 0) == 1;
+    case Hint::Rub: return eng::PreferenceStore::GetInt(kRubKey, 0) == 1;
+    default: return true;
+    }
+}
+
+void FirstLevelHint::Start() {
+    if (eng::CanvasGroup* g = group.Get()) g->alpha = 0.0f;
+    if (eng::RectTransform* b = bubble.Get()) b->gameObject().SetActive(false);
+}
+
+FirstLevelHint::Hint FirstLevelHint::Wanted() {
+    const Script* s = script.Get();
+    if (!s || !s->levelInstance || !UserData::current || UserData::current->level != 1) return Hint::None;
+    if (s->drawMode == DrawMode::Line) {
+        if (s->currentLineDrawDistance > 0.0f && !Done(Hint::Draw)) eng::PreferenceStore::SetInt(kDrawKey, 1);
+        const bool waiting = s->canDraw && !s->outlineCompleted && s->currentMasterOutlineIndex() == 0;
+        return waiting && !Done(Hint::Draw) ? Hint::Draw : Hint::None;
+    }
+    const ColorArea* area = s->currentColorArea.Get();
+    if (!area || s->currentColorAreaIndex() != 0) return Hint::None;
+    if (area->GetDrawLength() > kRubDoneLength && !Done(Hint::Rub)) eng::PreferenceStore::SetInt(kRubKey, 1);
+    const bool waiting = s->canDraw && !area->isCompleted;
+    return waiting && !Done(Hint::Rub) ? Hint::Rub : Hint::None;
+}
+
+void FirstLevelHint::Place() {
+    const Script* s = script.Get();
+    const PencilController* pencil = s ? s->pencilInstance.Get() : nullptr;
+    eng::RectTransform* b = bubble.Get();
+    const eng::RectTransform* a = area.Get();
+    const eng::Camera* camera = worldCamera.Get();
+    if (!pencil || !b || !a || !camera) return;
+    const eng::Vec3 screen = camera->WorldToScreenPoint({pencil->GetPosition(), 0.0f});
+    Vec2 tip;
+    if (!a->ScreenPointToLocalPoint({screen.x, screen.y}, tip)) return;
+    // Under the tip (the body leans up and away), with the hand at the bubble's
+    // left end pointing up at it; above the tip when there is no room below.
+    const Vec2 half = b->sizeDelta * 0.5f, room = a->GetSize() * 0.5f;
+    const float handX = -half.x + kHandInset;
+    const float low = -room.y + bottomReserve + margin.y + half.y, high = room.y - topReserve - margin.y - half.y;
+    auto clampY = [&](float y) { return std::clamp(y, low, std::max(low, high)); };
+    Vec2 at{tip.x - handX, clampY(tip.y - half.y - kGap)};
+    if (at.y + half.y > tip.y - kGap * 0.5f) at.y = clampY(tip.y + half.y + kGap);
+    at.x = std::clamp(at.x, -room.x + margin.x + half.x, std::max(-room.x + margin.x + half.x, room.x - margin.x - half.x));
+    b->anchoredPosition = at;
+    if (eng::RectTransform* h = hand.Get()) h->anchoredPosition = {handX, 4.0f * std::sin(time * 6.0f)};
+}
+
+void FirstLevelHint::LateUpdate() {
+    const float dt = GetEngine().time.deltaTime;
+    time += dt;
+    // Asked every frame, as it also notes what the player has done; hidden
+    // while a finger is down, as the player is doing it.
+    Hint want = Wanted();
+    if (TouchUtility::TouchCount() >= 1) want = Hint::None;
+    eng::RectTransform* b = bubble.Get();
+    eng::CanvasGroup* g = group.Get();
+    if (!b || !g) return;
+    if (want != Hint::None) {
+        if (want != shown)
+            if (eng::Text* t = label.Get()) t->SetText(want == Hint::Draw ? kDrawText : kRubText);
+        shown = want;
+        b->gameObject().SetActive(true);
+        g->alpha = std::min(1.0f, g->alpha + dt / kFade);
+        Place();
+        return;
+    }
+    shown = Hint::None;
+    if (!b->gameObject().ActiveSelf()) return;
+    g->alpha = std::max(0.0f, g->alpha - dt / kFade);
+    if (g->alpha <= 0.0f) b->gameObject().SetActive(false);
+}
