@@ -243,6 +243,32 @@ int main(int argc, char** argv) {
         out["frame_and_swap"] = Summarise("frame + swap", total);
     }
 
+    // What the GL backend was asked to do per frame, per phase (median and p99).
+    if (!run.gl.empty()) {
+        std::printf("GL work per frame (median / p99 / max):\n");
+        for (int p : {kTracing, kPainting}) {
+            std::vector<double> draws, binds, passes;
+            for (size_t i = 0; i < run.gl.size() && i < run.frames.size(); ++i) {
+                if (run.frames[i].phase != p) continue;
+                draws.push_back(run.gl[i].draws);
+                binds.push_back(run.gl[i].programBinds);
+                passes.push_back(run.gl[i].passes);
+            }
+            const FrameStats d(draws), b(binds), ps(passes);
+            std::printf("  %-9s frames %5zu  draws %4.0f / %4.0f / %4.0f  program binds %4.0f / %4.0f / %4.0f  passes "
+                        "%2.0f / %2.0f / %2.0f\n",
+                        kPhaseNames[p], d.Count(), d.Median(), d.Quantile(0.99), d.Max(), b.Median(), b.Quantile(0.99),
+                        b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
+            out["gl"][kPhaseNames[p]] = {{"frames", d.Count()},
+                                         {"draws_median", d.Median()},
+                                         {"draws_p99", d.Quantile(0.99)},
+                                         {"draws_max", d.Max()},
+                                         {"program_binds_median", b.Median()},
+                                         {"program_binds_p99", b.Quantile(0.99)},
+                                         {"passes_median", ps.Median()}};
+        }
+    }
+
     // Allocations while a finger traces or paints: every such frame, and the
     // steady ones (past the first half second of each stroke, after the first play).
     std::printf("heap allocations per frame:\n");
