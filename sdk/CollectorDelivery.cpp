@@ -7,7 +7,9 @@
 #include "sdk/WallClock.h"
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <sstream>
 
 namespace sdk {
@@ -60,7 +62,7 @@ void CollectorDelivery::Push(const nlohmann::ordered_json& record) {
 }
 
 void CollectorDelivery::Schedule(double seconds) {
-    if (timerPending) return;
+    if (timerPending || flushing) return;
     timerPending = true;
     std::weak_ptr<int> token = alive;
     Scheduler::After(seconds, [this, token] {
@@ -68,6 +70,23 @@ void CollectorDelivery::Schedule(double seconds) {
         timerPending = false;
         Send();
     });
+}
+
+void CollectorDelivery::Flush(double maxSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    const int failuresBefore = failures;
+    flushing = true;
+    while ((queue.Count() > 0 || inFlight) && std::chrono::steady_clock::now() < end) {
+        if (!inFlight) {
+            if (failures > failuresBefore || (options.online && !options.online())) break;
+            Send();
+        }
+        eng::MainThreadQueue::Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    flushing = false;
+    if (queue.Count() > 0)
+        eng::Log::Info(options.name + " delivery: " + std::to_string(queue.Count()) + " record(s) stay queued for the next start");
 }
 
 void CollectorDelivery::Send() {

@@ -45,6 +45,10 @@ public:
     // Puts record_id, session_id and seq in front of the record's own fields and queues it.
     void Push(const nlohmann::ordered_json& record);
 
+    // Sends what is queued and waits for it, at most maxSeconds, for a program that
+    // is about to end; one failure ends it. What is not sent stays queued.
+    void Flush(double maxSeconds);
+
     const RecordQueue& Queue() const { return queue; }
     int FailedAttempts() const { return failures; }
     bool InFlight() const { return inFlight; }
@@ -67,6 +71,7 @@ private:
     bool timerPending = false;
     bool inFlight = false;
     bool paused = false;
+    bool flushing = false;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 

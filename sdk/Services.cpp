@@ -22,6 +22,7 @@ namespace {
 struct Hub {
     // First, so it goes last: the services below hold on to it.
     std::shared_ptr<HttpClient> http;
+    std::shared_ptr<CollectorDelivery> delivery;
     std::unique_ptr<AnalyticsService> analytics = std::make_unique<NullAnalytics>();
     std::unique_ptr<RemoteConfigService> remoteConfig = std::make_unique<NullRemoteConfig>();
     std::unique_ptr<AdMediation> ads = std::make_unique<NullAdMediation>();
@@ -100,6 +101,7 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
         eng::Log::Info("Services: analytics and attribution records go to " +
                        HttpClient::LoggedUrl(settings.analytics.collectorUrl));
     }
+    hub.delivery = delivery;
     hub.analytics = std::make_unique<LocalAnalytics>(
         LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus, settings.analytics.dependencyDelay},
         delivery);
@@ -132,6 +134,10 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
 
 void Services::StartLocal(const std::string& deploymentPath, const std::string& userDataFolder) {
     StartLocal(DeploymentSettings::Load(deploymentPath), userDataFolder);
+}
+
+void Services::FlushDeliveries(double maxSeconds) {
+    if (TheHub().delivery) TheHub().delivery->Flush(maxSeconds);
 }
 
 void Services::Reset() { TheHub() = Hub(); }

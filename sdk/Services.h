@@ -33,6 +33,9 @@ public:
     // Installs the local stand-ins; their record files go to userDataFolder.
     static void StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder);
     static void StartLocal(const std::string& deploymentPath, const std::string& userDataFolder);
+    // Before the program ends: records still queued for a collector get up to
+    // maxSeconds to go; the rest wait for the next start.
+    static void FlushDeliveries(double maxSeconds);
     // Null services and default settings again.
     static void Reset();
 

@@ -37,7 +37,12 @@ add_custom_command(OUTPUT ${sb_page_dir}/index.html
 add_custom_command(OUTPUT ${sb_page_dir}/one-tab.js
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/one-tab.js ${sb_page_dir}/one-tab.js
     DEPENDS ${CMAKE_SOURCE_DIR}/web/one-tab.js)
-add_custom_target(sketchbloom_web_content DEPENDS ${sb_stamp} ${sb_page_dir}/index.html ${sb_page_dir}/one-tab.js)
+# The remote values the page fetches from its own site (a studio edits this copy on its server).
+add_custom_command(OUTPUT ${sb_page_dir}/remote_config.json
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/content/config/remote_config.json ${sb_page_dir}/remote_config.json
+    DEPENDS ${CMAKE_SOURCE_DIR}/content/config/remote_config.json)
+add_custom_target(sketchbloom_web_content
+    DEPENDS ${sb_stamp} ${sb_page_dir}/index.html ${sb_page_dir}/one-tab.js ${sb_page_dir}/remote_config.json)
 add_dependencies(sketchbloom_web sketchbloom_web_content)
 set_property(TARGET sketchbloom_web APPEND PROPERTY LINK_DEPENDS ${sb_stamp})
 

@@ -62,7 +62,7 @@ protected:
             const bool inFlight = d && d->InFlight();
             if (inFlight && !wasInFlight) sends.push_back(engine.time.realtimeSinceStartup);
             wasInFlight = inFlight;
-            engine.Frame(inFlight ? 0.0001f : 0.25f);
+            engine.Frame(inFlight ? 0.00001f : 0.25f);
             std::this_thread::sleep_for(inFlight ? 500us : 100us);
         }
         return true;
@@ -81,7 +81,7 @@ TEST_F(CollectorDeliveryTest, SendsBatchesOfJsonLinesWithIdsInOrder) {
     sdktest::LoopbackHttpServer server([](const auto&) { return Reply{200, "Ok."}; });
     CollectorDelivery d(Opts(server.Url("/?query=INSERT%20INTO%20events%20FORMAT%20JSONEachRow")), client);
     for (int i = 1; i <= 25; ++i) d.Push(Record(i));
-    ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }));
+    ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 300.0, &d));
     const auto received = server.Received();
     ASSERT_EQ(received.size(), 3u) << "10 + 10 + 5";
     std::vector<Json> all;
@@ -156,7 +156,7 @@ TEST_F(CollectorDeliveryTest, NothingIsSentWhileOfflineAndAllOfItAfterwards) {
     online = false;
     eng::LogCapture log;
     for (int i = 1; i <= 3; ++i) d.Push(Record(i));
-    EXPECT_FALSE(RunUntil([&] { return server.Count() > 0; }, 60.0));
+    EXPECT_FALSE(RunUntil([&] { return server.Count() > 0; }, 60.0, &d));
     EXPECT_EQ(d.Queue().Count(), 3u);
     EXPECT_EQ(log.Count("Analytics delivery: paused while offline (3 record(s) kept)"), 1);
     online = true;
@@ -171,9 +171,34 @@ TEST_F(CollectorDeliveryTest, TransportFailuresAreRetriedToo) {
                         client);
     eng::LogCapture log;
     d.Push(Record(1));
-    ASSERT_TRUE(RunUntil([&] { return d.FailedAttempts() >= 2; }, 30.0));
+    ASSERT_TRUE(RunUntil([&] { return d.FailedAttempts() >= 2; }, 30.0, &d));
     EXPECT_TRUE(log.Contains("failed:"));
     EXPECT_EQ(d.Queue().Count(), 1u);
+}
+
+TEST_F(CollectorDeliveryTest, AFlushAtQuitSendsWhatIsLeftOrGivesUpAfterOneFailure) {
+    sdktest::LoopbackHttpServer server([](const auto&) { return Reply{200, "Ok."}; });
+    {
+        CollectorDelivery d(Opts(server.Url("/c")), client);
+        for (int i = 1; i <= 25; ++i) d.Push(Record(i));
+        d.Flush(5.0); // no frames run: the program is ending
+        EXPECT_EQ(d.Queue().Count(), 0u);
+    }
+    int lines = 0;
+    for (const auto& r : server.Received()) lines += static_cast<int>(Lines(r.body).size());
+    EXPECT_EQ(lines, 25);
+
+    sdktest::TempFolder other;
+    CollectorDelivery::Options o = Opts("http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/c");
+    o.queueFile = other.File("q");
+    CollectorDelivery down(o, client);
+    down.Push(Record(1));
+    eng::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    down.Flush(5.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "one failure ends the wait";
+    EXPECT_EQ(down.Queue().Count(), 1u);
+    EXPECT_TRUE(log.Contains("1 record(s) stay queued for the next start"));
 }
 
 // The kill tests fork before any thread exists in this process, so the child

@@ -172,22 +172,25 @@ TEST_F(HttpRemoteConfigTest, OfflineFailsWithoutARequest) {
     EXPECT_EQ(server.Count(), 0);
 }
 
-TEST_F(HttpRemoteConfigTest, TheFrameGoesOnWhileTheServerStalls) {
-    sdktest::LoopbackHttpServer server([](const auto&) { return Reply{200, kValues, "application/json", {}, 0.5}; });
+TEST_F(HttpRemoteConfigTest, TheFramesGoOnWhileTheServerStalls) {
+    sdktest::LoopbackHttpServer server([](const auto&) { return Reply{200, kValues, "application/json", {}, 20.0}; });
     HttpRemoteConfig rc(Opts(server.Url("/v")), client);
     bool done = false;
     rc.Fetch(0.0, [&](const FetchResult&) { done = true; });
-    const auto start = std::chrono::steady_clock::now();
-    int frames = 0;
-    while (!done && std::chrono::steady_clock::now() - start < 5s) {
-        const auto before = std::chrono::steady_clock::now();
+    // The server holds its answer until released: a frame that waited for it would never return.
+    for (int i = 0; i < 50; ++i) {
         engine.Frame(0.016f);
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms) << "a frame waited for the network";
-        ++frames;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(rc.Info().lastFetchStatus, LastFetchStatus::Pending);
+    server.ReleaseStalls();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        engine.Frame(0.016f);
+        std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(done);
-    EXPECT_GT(frames, 20) << "frames ran while the answer was on its way";
     EXPECT_EQ(rc.Info().lastFetchStatus, LastFetchStatus::Success);
 }
 

@@ -83,6 +83,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return static_cast<int>(received.size());
     }
+    // Ends every stall now and answers stalls to come at once.
+    void ReleaseStalls() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    }
     void SetHandler(Handler h) {
         std::lock_guard<std::mutex> lock(mutex);
         handler = std::move(h);
@@ -125,7 +133,7 @@ private:
         const Reply reply = h ? h(r) : Reply{404, "", "text/plain", {}, 0.0};
         if (reply.stallSeconds > 0.0) {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait_for(lock, std::chrono::duration<double>(reply.stallSeconds), [this] { return stopping; });
+            wake.wait_for(lock, std::chrono::duration<double>(reply.stallSeconds), [this] { return stopping || released; });
         }
         out.status = reply.status;
         for (const auto& [k, v] : reply.headers) out.set_header(k, v);
@@ -139,6 +147,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    bool released = false;
     std::vector<Request> received;
     std::thread thread, watchdog;
 };

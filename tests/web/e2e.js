@@ -303,6 +303,44 @@ async function checkLayouts(page, player) {
   await player.waitFor('the phone screen again', (st) => st.screen[0] === 780 && st.screen[1] === 1688, 10);
 }
 
+// --- remote values from the page's own site ---
+// The page asks the address it came from for remote_config.json; what that
+// server answers is what the game uses at this start. Served with the rating
+// asked after level 1, the rating popup opens after its first area; with the
+// server failing, the defaults stay (no rating popup) and the game goes on.
+async function checkRemoteValues(browser, url) {
+  const cases = [
+    { name: 'served', status: 200, body: JSON.stringify({ levelRateData: '1', interstitialAds_Interval: 45 }),
+      line: 'Remote data loaded and ready', ratePopup: true },
+    { name: 'failing', status: 500, body: 'down', line: 'Fetch failed for unknown reason', ratePopup: false },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    const asked = [];
+    await page.route('**/remote_config.json', (route) => {
+      asked.push(route.request().url());
+      route.fulfill({ status: c.status, contentType: 'application/json', body: c.body, headers: { ETag: '"e2e"' } });
+    });
+    await page.goto(url);
+    const player = new Player(page, await context.newCDPSession(page));
+    const s = await player.waitFor('the page (remote values ' + c.name + ')', (st) => st.ready, 40);
+    await player.waitFor('the fetch outcome (' + c.name + ')', () => lines.some((l) => l.includes(c.line)), 10);
+    check(asked.length === 1 && new URL(asked[0]).origin === new URL(url).origin,
+      'the remote values come from the page\'s own site', asked);
+    for (let i = 0; i < s.outlineCount; ++i) await player.traceOutline();
+    await player.colorArea(0);
+    const after = await player.waitFor('the game to go on after the first area (' + c.name + ')',
+      (st) => st.ratePopup || (st.drawMode === 1 && st.controls.color0.tappable) || st.won, 10);
+    check(Boolean(after.ratePopup) === c.ratePopup,
+      c.ratePopup ? 'the served rating levels open the rating popup after level 1\'s first area'
+        : 'without remote values no level asks for a rating', brief(after));
+    await context.close();
+  }
+}
+
 async function main() {
   const opts = args();
   fs.mkdirSync(opts.out, { recursive: true });
@@ -436,6 +474,7 @@ async function main() {
     await context.close();
 
     await oneGamePerProfile(browser, url, shots, logs);
+    await checkRemoteValues(browser, url);
   } catch (e) {
     fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
     throw e;

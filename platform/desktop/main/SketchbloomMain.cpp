@@ -117,6 +117,9 @@ std::string FindContent(const std::string& given) {
 
 } // namespace
 
+// How long the last records may take to reach a collector at quit; the rest go at the next start.
+constexpr double kFlushSeconds = 2.0;
+
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -182,11 +185,15 @@ int main(int argc, char** argv) {
         autoplay.frameTime = options.fixedDeltaTime;
         autoplay.shotsEvery = options.shotsEvery;
         autoplay.shotsDir = options.shotsDir;
-        return eng::RunDesktop(
+        const int rc = eng::RunDesktop(
             options, [settings](eng::Engine& engine) { PlayScene::Register(engine, settings); },
             [autoplay](eng::Engine& engine, const std::function<bool()>& present) {
                 return Autoplay::Run(engine, present, autoplay);
             });
+        sdk::Services::FlushDeliveries(kFlushSeconds);
+        return rc;
     }
-    return eng::RunDesktop(options, [settings](eng::Engine& engine) { PlayScene::Register(engine, settings); });
+    const int rc = eng::RunDesktop(options, [settings](eng::Engine& engine) { PlayScene::Register(engine, settings); });
+    sdk::Services::FlushDeliveries(kFlushSeconds);
+    return rc;
 }

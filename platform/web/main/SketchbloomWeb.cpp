@@ -18,6 +18,9 @@ constexpr const char* kContent = "/content";
 constexpr const char* kStoreKey = "sketchbloom.prefs";
 // The stand-in services' record files stay in the page's memory.
 constexpr const char* kRecords = "/records";
+// Unless the deployment names another URL, the page asks its own site for the
+// remote values: the file beside index.html, which the studio can change.
+constexpr const char* kRemoteValues = "remote_config.json";
 
 } // namespace
 
@@ -45,7 +48,9 @@ int main() {
     }
     eng::WebHost::Mark("levelsRead");
     eng::PreferenceStore::UseBackend(std::make_unique<eng::LocalStoragePreferenceBackend>(kStoreKey));
-    sdk::Services::StartLocal(content + "/config/deployment.json", kRecords);
+    sdk::DeploymentSettings deployment = sdk::DeploymentSettings::Load(content + "/config/deployment.json");
+    if (deployment.remoteConfig.url.empty()) deployment.remoteConfig.url = kRemoteValues;
+    sdk::Services::StartLocal(deployment, kRecords);
 
     eng::WebHost::Mark("servicesStarted");
     const bool started =
