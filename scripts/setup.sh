@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   python3-mapbox-earcut python3-shapely gdb
   emscripten fonttools chromium nodejs
-  libcurl4-openssl-dev libcpp-httplib-dev clickhouse-server
+  libcurl4-openssl-dev libcpp-httplib-dev
 )
 
 missing=()
@@ -31,4 +31,24 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# ClickHouse serves one end-to-end test, which starts a server of its own on
+# free ports: install it without starting the stock service (a container
+# without a service policy would start it on 8123/9000), and if it cannot be
+# had, that test says so and is skipped.
+if ! dpkg-query -W -f='${Status}' clickhouse-server 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  policy=/usr/sbin/policy-rc.d
+  made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod +x "$policy"
+    made_policy=1
+  fi
+  { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends clickhouse-server; } ||
+    echo "setup: clickhouse-server could not be installed; the ClickHouse test will be skipped"
+  if [ -n "$made_policy" ]; then $SUDO rm -f "$policy"; fi
 fi

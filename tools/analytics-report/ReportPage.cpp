@@ -50,7 +50,7 @@ std::string ReportPage::BarChart(const std::string& title, const std::vector<std
                                  const std::vector<Series>& bars, const Series* line, const std::string& yUnit,
                                  const std::string& lineUnit) {
     const double left = 56, right = line ? 64 : 16, top = 34, bottom = 40;
-    const double group = std::max(14.0, 10.0 * static_cast<double>(bars.size()) + 8.0);
+    const double group = std::max(14.0, 8.0 * static_cast<double>(bars.size()) + 6.0);
     const double plotW = std::max(360.0, group * static_cast<double>(labels.size()));
     const double plotH = 200;
     const double width = left + plotW + right, height = top + plotH + bottom;
@@ -149,7 +149,7 @@ std::string ReportPage::Render(const FunnelReport& r, const std::string& sources
     html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          << "<title>Analytics report</title><style>"
-         << "body{font-family:sans-serif;margin:24px;color:#222;max-width:1200px}"
+         << "body{font-family:sans-serif;margin:24px;color:#222;max-width:1400px}"
          << "h1{font-size:22px}h2{font-size:17px;margin-top:28px}"
          << "table{border-collapse:collapse;font-size:13px}td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}"
          << "th{background:#f2f2f2}.scroll{overflow-x:auto}.note{color:#8a4b00}"

@@ -6,6 +6,13 @@
 #   clickhouse_e2e.sh GAME REPORT CONTENT_DIR
 # Exits 77 (skipped) with a message when clickhouse-server is not installed.
 set -euo pipefail
+# Under scripts/sanitize.sh the preload is meant for the game (it keeps Mesa's
+# driver loaded for LeakSanitizer); bash and python here run without it.
+if [ -n "${LD_PRELOAD:-}" ]; then
+  export SB_GAME_PRELOAD=$LD_PRELOAD
+  unset LD_PRELOAD
+  exec bash "$0" "$@"
+fi
 game=$1 report=$2 content=$3
 work=$(mktemp -d)
 pid=""
@@ -17,7 +24,7 @@ trap cleanup EXIT
 
 # Small frames of a big time step: the same play, a little of the time.
 play() { # LEVELS OUT DEPLOYMENT
-  env -u DISPLAY "$game" --headless --size 144x256 --dt 0.05 --autoplay "$1" --out "$2" --deployment "$3" \
+  env -u DISPLAY LD_PRELOAD="${SB_GAME_PRELOAD:-}" "$game" --headless --size 144x256 --dt 0.05 --autoplay "$1" --out "$2" --deployment "$3" \
     >"$2.log" 2>&1 || { echo "the game failed:"; tail -20 "$2.log"; exit 1; }
 }
 settings() { # OUT_DIR [COLLECTOR_URL]
