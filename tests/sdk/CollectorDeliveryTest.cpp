@@ -51,30 +51,41 @@ protected:
     }
 
     // Steps 0.25 s frames until done or maxSeconds of engine time. While a POST is
-    // in the air the frames are short, so the engine time between two sends is the
+    // in the air the frames are tiny, so the engine time between two sends is the
     // wait the delivery chose, not the network's.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 300.0, const CollectorDelivery* d = nullptr) {
         const double end = engine.time.realtimeSinceStartup + maxSeconds;
         const auto realEnd = std::chrono::steady_clock::now() + 20s;
-        bool wasInFlight = false;
         while (!done()) {
             if (engine.time.realtimeSinceStartup >= end || std::chrono::steady_clock::now() > realEnd) return false;
             const bool inFlight = d && d->InFlight();
-            if (inFlight && !wasInFlight) sends.push_back(engine.time.realtimeSinceStartup);
-            wasInFlight = inFlight;
             engine.Frame(inFlight ? 0.00001f : 0.25f);
             std::this_thread::sleep_for(inFlight ? 500us : 100us);
         }
         return true;
     }
 
-    std::vector<double> sends; // engine times at which RunUntil saw a POST start
+    // Notes the engine time of every request it passes on.
+    class TimedClient final : public HttpClient {
+    public:
+        TimedClient(std::shared_ptr<HttpClient> inner, std::vector<double>& times) : inner(std::move(inner)), times(times) {}
+        void Send(HttpRequest request, Done done) override {
+            times.push_back(eng::Engine::Current().time.realtimeSinceStartup);
+            inner->Send(std::move(request), std::move(done));
+        }
+
+    private:
+        std::shared_ptr<HttpClient> inner;
+        std::vector<double>& times;
+    };
 
     sdktest::TempFolder folder;
     sdktest::FixedWallClock clock{sdktest::kMay1Noon};
     eng::Engine engine;
     std::shared_ptr<HttpClient> client = std::make_shared<CurlHttpClient>();
     bool online = true;
+    std::vector<double> sends; // engine times of the requests sent through timed
+    std::shared_ptr<HttpClient> timed = std::make_shared<TimedClient>(client, sends);
 };
 
 TEST_F(CollectorDeliveryTest, SendsBatchesOfJsonLinesWithIdsInOrder) {
@@ -113,7 +124,7 @@ TEST_F(CollectorDeliveryTest, FailuresBackOffDoublingUpTo64SecondsAndKeepTheReco
     sdktest::LoopbackHttpServer server([&](const auto&) {
         return failing-- > 0 ? Reply{500, "no", "text/plain"} : Reply{200, "Ok."};
     });
-    CollectorDelivery d(Opts(server.Url("/collect")), client);
+    CollectorDelivery d(Opts(server.Url("/collect")), timed);
     eng::LogCapture log;
     d.Push(Record(1));
     ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 400.0, &d));
@@ -143,7 +154,7 @@ TEST_F(CollectorDeliveryTest, TooManyRequestsWaitsForRetryAfter) {
     sdktest::LoopbackHttpServer server([&](const auto&) {
         return calls++ == 0 ? Reply{429, "", "text/plain", {{"Retry-After", "20"}}} : Reply{200, "Ok."};
     });
-    CollectorDelivery d(Opts(server.Url("/c")), client);
+    CollectorDelivery d(Opts(server.Url("/c")), timed);
     d.Push(Record(1));
     ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 300.0, &d));
     ASSERT_EQ(sends.size(), 2u);
