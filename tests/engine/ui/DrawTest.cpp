@@ -259,6 +259,9 @@ TEST_F(DrawScene, SteadyFramesAllocateNothing) {
     {
         AllocScope probe; // the counter is live in this binary
         auto held = std::make_unique<int>(1);
+        // Read through a volatile, so clang cannot drop the new/delete pair.
+        int* volatile seen = held.get();
+        EXPECT_EQ(*seen, 1);
         EXPECT_GT(probe.Allocations(), 0u);
     }
     AllocScope unchanged;
