@@ -290,6 +290,7 @@ void ColorArea::CheckAreaPoints(Vec2 start, Vec2 end, float radius) {
 }
 
 void ColorArea::LateUpdate() {
+    if (renderTexture && renderTexture->ContentsLost()) RestorePaint();
     if (isFilled || !tempDrawMesh) return;
     const float grow = GetEngine().time.deltaTime * kGrowthPerSecond;
     for (size_t i = 0; i < tempDrawSegments.size();) {
@@ -307,14 +308,46 @@ void ColorArea::LateUpdate() {
     BuildTempDrawMesh();
 
     if (snapDrawSegments.empty()) return;
-    BuildSnapDrawMesh();
-    if (drawMaterial && renderTexture) {
-        drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
-        eng::Graphics::SetPass(*drawMaterial, 0);
-        const eng::RenderTargetScope into(renderTexture);
-        eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
-    }
+    KeepBaked();
+    Bake(snapDrawSegments);
     snapDrawSegments.clear();
+}
+
+void ColorArea::Bake(const std::vector<DrawSegment>& pieces) {
+    BuildDrawMesh(pieces, *snapDrawMesh);
+    if (!drawMaterial || !renderTexture) return;
+    drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
+    eng::Graphics::SetPass(*drawMaterial, 0);
+    const eng::RenderTargetScope into(renderTexture);
+    eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
+}
+
+void ColorArea::KeepBaked() {
+    const Color color = drawMaterial ? drawMaterial->GetColor(shaderId_Color) : Color::White();
+    if (bakedRuns.empty() || !(bakedRuns.back().color == color)) {
+        bakedRuns.push_back({color, {}});
+        bakedRuns.back().pieces.reserve(8 * kSegmentReserve);
+    }
+    auto& pieces = bakedRuns.back().pieces;
+    pieces.insert(pieces.end(), snapDrawSegments.begin(), snapDrawSegments.end());
+}
+
+// The paint texture came back empty: a finished area is filled again, any
+// other is cleared and its strokes baked again in the colours they had.
+void ColorArea::RestorePaint() {
+    if (isFilled) {
+        ClearPaintTexture(filledColor);
+        return;
+    }
+    ClearPaintTexture(Color::White());
+    if (!drawMaterial || !snapDrawMesh) return;
+    const Color current = drawMaterial->GetColor(shaderId_Color);
+    for (const BakedRun& run : bakedRuns) {
+        drawMaterial->SetColor(shaderId_Color, run.color);
+        Bake(run.pieces);
+    }
+    drawMaterial->SetColor(shaderId_Color, current);
+    snapDrawMesh->Clear();
 }
 
 // On the first stroke, room for the pieces an area keeps live, so the meshes
@@ -329,7 +362,6 @@ void ColorArea::ReserveStrokeBuffers() {
 
 void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }
 
-void ColorArea::BuildSnapDrawMesh() { BuildDrawMesh(snapDrawSegments, *snapDrawMesh); }
 
 void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& target) {
     target.Clear();
@@ -373,11 +405,14 @@ void ColorArea::ClearPaintTexture(Color color) {
     if (!renderTexture) return;
     const eng::RenderTargetScope into(renderTexture);
     eng::Graphics::ClearColor(color);
+    renderTexture->MarkContentsRestored(); // the whole texture is known again
 }
 
 void ColorArea::Fill() {
-    ClearPaintTexture(drawMaterial ? drawMaterial->GetColor(shaderId_Color) : Color::White());
+    filledColor = drawMaterial ? drawMaterial->GetColor(shaderId_Color) : Color::White();
+    ClearPaintTexture(filledColor);
     isFilled = true;
+    bakedRuns.clear();
     tempDrawSegments.clear();
     if (tempDrawMesh) tempDrawMesh->Clear();
     if (snapDrawMesh) snapDrawMesh->Clear();
@@ -390,6 +425,7 @@ void ColorArea::ResetState() {
     drawLength = 0.0f;
     tempDrawSegments.clear();
     snapDrawSegments.clear();
+    bakedRuns.clear();
     if (tempDrawMesh) tempDrawMesh->Clear();
     if (snapDrawMesh) snapDrawMesh->Clear();
     ClearPaintTexture(Color::White());
@@ -405,6 +441,7 @@ void ColorArea::ReleaseAll() {
     patternTween.Kill(false);
     std::vector<DrawSegment>().swap(tempDrawSegments);
     std::vector<DrawSegment>().swap(snapDrawSegments);
+    std::vector<BakedRun>().swap(bakedRuns);
     std::vector<Vec2>().swap(cachedAreaPoints);
     std::vector<Vec2>().swap(runtimeAreaPoints);
     if (mesh) mesh->Clear();

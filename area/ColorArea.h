@@ -44,6 +44,15 @@ public:
     std::shared_ptr<eng::Mesh> snapDrawMesh; // drawn by no renderer, only baked
     std::vector<DrawSegment> tempDrawSegments;
     std::vector<DrawSegment> snapDrawSegments; // empty between frames
+    // Every piece baked since the last reset, in runs of one colour: a lost
+    // graphics context takes the paint texture's contents, and these bake
+    // them again.
+    struct BakedRun {
+        eng::Color color;
+        std::vector<DrawSegment> pieces;
+    };
+    std::vector<BakedRun> bakedRuns;
+    eng::Color filledColor = eng::Color::White();
     eng::Vec2 center{};
     eng::Vec2 size{};
     float drawLength = 0.0f;
@@ -99,9 +108,11 @@ private:
     void CheckAreaPoints(eng::Vec2 start, eng::Vec2 end, float radius);
     void ReserveStrokeBuffers();
     void BuildTempDrawMesh();
-    void BuildSnapDrawMesh();
     void BuildDrawMesh(const std::vector<DrawSegment>& segments, eng::Mesh& target);
     void ClearPaintTexture(eng::Color color);
+    void Bake(const std::vector<DrawSegment>& pieces);
+    void KeepBaked();
+    void RestorePaint();
     void ReleaseAll();
 
     eng::Tween patternTween;

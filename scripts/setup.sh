@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth
   python3-mapbox-earcut python3-shapely gdb
-  emscripten fonttools chromium nodejs
+  emscripten fonttools brotli chromium nodejs
   libcurl4-openssl-dev libcpp-httplib-dev
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Serves the web page on this machine only, at http://127.0.0.1:PORT/.
+# Serves the web page on this machine only, at http://127.0.0.1:PORT/, with the
+# build's .br / .gz files as Content-Encoding (platform/web/serve_page.py).
 #   bash scripts/web-serve.sh [PORT]     (default 8080; builds the page first if it is missing)
 # docs/web.md tells how to open it on a phone instead.
 set -euo pipefail
@@ -12,12 +13,11 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   exit 2
 fi
 
-if [ ! -f "$build/page/index.html" ] || [ ! -f "$build/page/sketchbloom.wasm" ]; then
+if [ ! -f "$build/page/index.html" ] || [ ! -f "$build/page/sketchbloom.wasm" ] || [ ! -f "$build/page/sw.js" ]; then
   bash "$root/scripts/web-build.sh" "$build"
 fi
 
 python=python3
 if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
-echo "Serving $build/page"
 echo "Open http://127.0.0.1:$port/ in a browser on this machine (Ctrl-C stops)."
-exec "$python" -m http.server "$port" --bind 127.0.0.1 --directory "$build/page"
+exec "$python" "$root/platform/web/serve_page.py" --root "$build/page" --port "$port"

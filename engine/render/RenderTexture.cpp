@@ -9,7 +9,11 @@ namespace {
 size_t createdTextures = 0;
 }
 
+uint64_t RenderTexture::lostEpoch = 0;
+
 size_t RenderTexture::CreatedCount() { return createdTextures; }
+
+void RenderTexture::NotifyContentsLost() { ++lostEpoch; }
 
 RenderTexture::RenderTexture(int w, int h, RenderTextureFormat f, bool s) : format(f), stencil(s) {
     width = w;
@@ -23,6 +27,7 @@ bool RenderTexture::Create() {
     if (!Engine::HasCurrent()) return false;
     created = Engine::Current().GetSystem<RenderSystem>().Backend().CreateRenderTexture(*this);
     if (created) ++createdTextures;
+    contentsEpoch = lostEpoch; // new storage starts cleared, as it should
     return created;
 }
 

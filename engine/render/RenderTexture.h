@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/render/Texture.h"
+#include <cstdint>
 
 namespace eng {
 
@@ -27,10 +28,19 @@ public:
     // Bumped by each draw into the texture (null backend records it; tests read it).
     uint64_t drawCount = 0;
 
+    // The graphics context was lost and came back with new, cleared storage
+    // for every render texture: what each held must be drawn again.
+    static void NotifyContentsLost();
+    // True from such a loss until the owner says it drew the contents again.
+    bool ContentsLost() const { return created && contentsEpoch != lostEpoch; }
+    void MarkContentsRestored() { contentsEpoch = lostEpoch; }
+
 private:
     RenderTextureFormat format;
     bool stencil;
     bool created = false;
+    uint64_t contentsEpoch = 0;
+    static uint64_t lostEpoch;
 };
 
 } // namespace eng

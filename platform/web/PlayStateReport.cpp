@@ -119,6 +119,8 @@ std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     const Context ctx{engine, page, rs.ScreenHeight()};
     json out{{"frame", page.frame},
              {"hidden", page.hidden},
+             {"covered", page.covered},
+             {"contextLost", page.contextLost},
              {"paused", engine.IsPaused()},
              {"screen", json::array({rs.ScreenWidth(), rs.ScreenHeight()})},
              {"frameMs", {{"mean", page.frameMsMean}, {"max", page.frameMsMax}, {"interval", page.intervalMsMean}}},

@@ -19,6 +19,8 @@ public:
         float pixelsPerCssY = 1.0f;
         int frame = 0;
         bool hidden = false;
+        bool covered = false;     // the page's notice over the game
+        bool contextLost = false; // waiting for the WebGL context
         double frameMsMean = 0.0; // time inside Engine::Frame, recent frames
         double frameMsMax = 0.0;
         double intervalMsMean = 0.0; // between animation frames

@@ -30,27 +30,31 @@ add_custom_command(OUTPUT ${sb_stamp}
             --content ${CMAKE_SOURCE_DIR}/content --out ${sb_stage} --stamp ${sb_stamp} --sources ${sb_text_paths}
     DEPENDS ${sb_content_files} ${sb_text_files} ${CMAKE_CURRENT_SOURCE_DIR}/stage_content.py
     COMMENT "Staging the page's content")
-# The page shell beside the script.
-add_custom_command(OUTPUT ${sb_page_dir}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${sb_page_dir}/index.html
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
-add_custom_command(OUTPUT ${sb_page_dir}/one-tab.js
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/one-tab.js ${sb_page_dir}/one-tab.js
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/one-tab.js)
 # The remote values the page fetches from its own site (a studio edits this copy on its server).
 add_custom_command(OUTPUT ${sb_page_dir}/remote_config.json
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/content/config/remote_config.json ${sb_page_dir}/remote_config.json
     DEPENDS ${CMAKE_SOURCE_DIR}/content/config/remote_config.json)
-add_custom_target(sketchbloom_web_content
-    DEPENDS ${sb_stamp} ${sb_page_dir}/index.html ${sb_page_dir}/one-tab.js ${sb_page_dir}/remote_config.json)
+add_custom_target(sketchbloom_web_content DEPENDS ${sb_stamp} ${sb_page_dir}/remote_config.json)
 add_dependencies(sketchbloom_web sketchbloom_web_content)
+
+# The page around the linked game: shell, manifest, icons, service worker,
+# build version and the .br / .gz files (see finish_page.py). The target to
+# build is sketchbloom_web_page.
+file(GLOB sb_web_shell CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/* ${CMAKE_SOURCE_DIR}/web/icons/*)
+set(sb_page_stamp ${CMAKE_BINARY_DIR}/page.stamp)
+add_custom_command(OUTPUT ${sb_page_stamp}
+    COMMAND ${SB_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/finish_page.py
+            --web ${CMAKE_SOURCE_DIR}/web --page ${sb_page_dir} --stamp ${sb_page_stamp}
+    DEPENDS sketchbloom_web ${sb_web_shell} ${CMAKE_CURRENT_SOURCE_DIR}/finish_page.py
+    COMMENT "Finishing the page")
+add_custom_target(sketchbloom_web_page ALL DEPENDS ${sb_page_stamp})
 set_property(TARGET sketchbloom_web APPEND PROPERTY LINK_DEPENDS ${sb_stamp})
 
 target_link_options(sketchbloom_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-    -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sb_state,_sb_page_hide,_sb_page_show
+    -sENVIRONMENT=web -Os
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sb_state,_sb_page_hide,_sb_page_show,_sb_page_cover
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
     --preload-file ${sb_stage}@/content)
 

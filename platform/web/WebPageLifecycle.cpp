@@ -7,11 +7,22 @@ namespace eng {
 WebPageLifecycle::WebPageLifecycle(Engine& e, WebInputMapper& m) : engine(e), mapper(m) {}
 
 void WebPageLifecycle::SetHidden(bool value) {
-    if (value == hidden) return;
     hidden = value;
+    Update();
+}
+
+void WebPageLifecycle::SetCovered(bool value) {
+    covered = value;
+    Update();
+}
+
+void WebPageLifecycle::Update() {
+    const bool now = hidden || covered;
+    if (now == paused) return;
+    paused = now;
     // A finger held while the page went away never sends its end.
-    if (hidden) mapper.CancelAll();
-    engine.NotifyPause(hidden);
+    if (paused) mapper.CancelAll();
+    engine.NotifyPause(paused);
 }
 
 void WebPageLifecycle::PageHide() {

@@ -45,9 +45,9 @@ def compact(value):
     return value
 
 
-def copy_tree(source: Path, out: Path) -> None:
+def copy_tree(source: Path, out: Path, skip=()) -> None:
     for path in sorted(source.rglob("*")):
-        if not path.is_file():
+        if not path.is_file() or path.relative_to(source).parts[0] in skip:
             continue
         target = out / path.relative_to(source)
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -106,8 +106,9 @@ def main() -> int:
     args = parser.parse_args()
     if args.out.exists():
         shutil.rmtree(args.out)
-    for folder in ("levels", "config"):
-        copy_tree(args.content / folder, args.out / folder)
+    # levels/src holds the drawings the levels were made from, for the tools only.
+    copy_tree(args.content / "levels", args.out / "levels", skip=("src",))
+    copy_tree(args.content / "config", args.out / "config")
     how = stage_font(args.content / FONT, args.out / FONT, characters_in_sources(args.sources))
     shutil.copyfile(args.content / "fonts" / "LICENSE-DejaVu.txt", args.out / "fonts" / "LICENSE-DejaVu.txt")
     size = sum(p.stat().st_size for p in args.out.rglob("*") if p.is_file())

@@ -1,32 +1,41 @@
-// The page in headless Chromium on a phone-sized touch screen: waits for the
-// loading animation, traces every outline of level 1 by holding a finger,
-// paints every area by rubbing it, presses done, wins and moves on to level 2,
-// then hides the page (the pause notice), reloads it and checks that the
-// progress came back from localStorage. A store text that cannot be read must
-// be kept aside and the game must start afresh. Screenshots go to the output
-// folder; figures (payload, first frame, frame time) to figures.json there.
+// The page in headless Chromium on a phone-sized touch screen, served by the
+// project's own server (platform/web/serve_page.py, as web-serve.sh runs it):
+// the first visit's bytes and download bar, the manifest, icons and service
+// worker, a repeat visit and an offline start from the worker's cache; then
+// it traces every outline of level 1 by holding a finger (the first touch
+// starts the sound), paints every area by rubbing it, loses the WebGL context
+// mid-painting and gets it back, presses done, wins and moves on to level 2,
+// hides the page (the pause notice), reloads it and checks that the progress
+// came back from localStorage. A store text that cannot be read must be kept
+// aside and the game must start afresh. Last, a phone held sideways shows the
+// "turn your phone" notice over the paused game, and a wide desktop window
+// letterboxes a portrait play area. Screenshots go to the output folder;
+// figures (bytes, first frame, frame time) to figures.json there.
 //
-//   node e2e.js --page <folder with index.html> --out <folder>
+//   node e2e.js --page <folder with index.html> --out <folder> [--server <serve_page.py>]
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
+const { spawn } = require('child_process');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 const { PNG } = require('pngjs');
 
 const STORE_KEY = 'sketchbloom.prefs';
+const SLOW_LINK = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
+const FULL_SPEED = { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
 
 function args() {
-  const out = { page: null, out: null };
+  const out = { page: null, out: null, server: path.join(__dirname, '..', '..', 'platform', 'web', 'serve_page.py') };
   const a = process.argv.slice(2);
   for (let i = 0; i < a.length; ++i) {
     if (a[i] === '--page') out.page = a[++i];
     else if (a[i] === '--out') out.out = a[++i];
+    else if (a[i] === '--server') out.server = a[++i];
   }
-  if (!out.page || !out.out) throw new Error('usage: node e2e.js --page DIR --out DIR');
+  if (!out.page || !out.out) throw new Error('usage: node e2e.js --page DIR --out DIR [--server serve_page.py]');
   return out;
 }
 
@@ -41,27 +50,36 @@ function findChromium() {
   throw new Error('no chromium on PATH (scripts/setup.sh installs it; SB_CHROMIUM names another)');
 }
 
-// A static server on loopback for the page folder only.
-function serve(root) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (name === '/blank') {
-      // A page of the same origin without the game (to plant a store text).
-      res.writeHead(200, { 'Content-Type': 'text/html' });
-      res.end('<!doctype html><title>blank</title>');
-      return;
-    }
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
+// The page's own server on a free loopback port; each answer's bytes go to
+// a log that bytesSince() sums.
+function serve(script, root, log) {
+  fs.writeFileSync(log, '');
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const child = spawn(python, [script, '--root', root, '--port', '0', '--quiet', '--bytes-log', log],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    child.on('exit', (code) => reject(new Error('the page server stopped (exit ' + code + ')')));
+    child.stdout.on('data', (d) => {
+      text += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (m) resolve({ child, url: m[0], log });
+    });
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// What the server sent after `mark` lines of its log: bytes in all and by path.
+function bytesSince(server, mark = 0) {
+  const lines = fs.readFileSync(server.log, 'utf8').split('\n').filter(Boolean);
+  const byPath = {};
+  let total = 0;
+  for (const line of lines.slice(mark)) {
+    const [status, bytes, where] = line.split(' ');
+    const key = where + ' ' + status;
+    byPath[key] = (byPath[key] || 0) + Number(bytes);
+    total += Number(bytes);
+  }
+  return { total, byPath, mark: lines.length };
 }
 
 class Failure extends Error {}
@@ -104,11 +122,18 @@ class Player {
     return s.level;
   }
 
+  // Points from the canvas's corner (as the state gives them).
   async touch(type, points) {
+    const c = (this.state && this.state.canvas) || { x: 0, y: 0 };
     await this.cdp.send('Input.dispatchTouchEvent', {
       type,
-      touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+      touchPoints: points.map(([x, y], id) => ({ x: x + c.x, y: y + c.y, id, radiusX: 4, radiusY: 4, force: 1 })),
     });
+  }
+
+  size() {
+    const c = this.state && this.state.canvas;
+    return c ? [c.width, c.height] : [PHONE.viewport.width, PHONE.viewport.height];
   }
 
   async tap(name) {
@@ -121,13 +146,16 @@ class Player {
   }
 
   rest() {
-    return [PHONE.viewport.width * 0.5, PHONE.viewport.height * 0.45];
+    const [w, h] = this.size();
+    return [w * 0.5, h * 0.45];
   }
 
-  async traceOutline() {
+  // Holds a finger until the current outline is drawn; `held` runs once the finger is down.
+  async traceOutline(held) {
     const start = await this.waitFor('an outline to trace', (s) => s.ready && s.drawMode === 0 && s.canDraw && !s.outlineCompleted);
     const index = start.outlineIndex;
     await this.touch('touchStart', [this.rest()]);
+    if (held) await held();
     await this.waitFor('the pencil to reach the end of outline ' + index, (s) => s.outlineDrawn, 60);
     await this.touch('touchEnd', []);
     await this.waitFor('the release to finish outline ' + index,
@@ -135,13 +163,15 @@ class Player {
   }
 
   inRubArea([x, y]) {
-    const w = PHONE.viewport.width, h = PHONE.viewport.height;
+    const [w, h] = this.size();
     return x > w * 0.12 && x < w * 0.88 && y > h * 0.18 && y < h * 0.7;
   }
 
   // Picks colour `k`, rubs until every coverage point is reached, and returns
-  // what was on screen just before done was pressed.
-  async colorArea(k) {
+  // what was on screen just before done was pressed. `midway` runs once, with
+  // the finger lifted, when half the coverage points are left (a one-point
+  // area: at once).
+  async colorArea(k, midway) {
     await this.waitFor('the colour buttons', (s) => s.drawMode === 1 && s.controls['color' + k].tappable || s.ratePopup, 20);
     if (this.state.ratePopup) await this.tap('rateLater');
     await this.tap('color' + k);
@@ -152,7 +182,17 @@ class Player {
     let finger = this.rest();
     await this.touch('touchStart', [finger]);
     const until = Date.now() + 120 * 1000;
+    const half = s.area.points.length / 2;
     while (!s.area.covered) {
+      if (midway && (s.area.points.length <= half || half < 1)) {
+        await this.touch('touchEnd', []);
+        await midway();
+        midway = null;
+        finger = this.rest();
+        await this.touch('touchStart', [finger]);
+        s = await this.frame();
+        continue;
+      }
       check(Date.now() < until, 'area ' + index + ' never got covered', brief(s));
       const points = s.area.points;
       if (!points.length || !s.pencil || !s.pencilTarget) {
@@ -241,15 +281,30 @@ const showPage = (page) => setHidden(page, false);
 
 function payload(pageDir) {
   const sizes = {};
-  let total = 0;
+  let brotli = 0;
   for (const name of ['sketchbloom.js', 'sketchbloom.wasm', 'sketchbloom.data']) {
-    const raw = fs.readFileSync(path.join(pageDir, name));
-    const gz = zlib.gzipSync(raw, { level: 9 }).length;
-    sizes[name] = { bytes: raw.length, gzip: gz };
-    total += gz;
+    const raw = fs.statSync(path.join(pageDir, name)).size;
+    const br = fs.existsSync(path.join(pageDir, name + '.br')) ? fs.statSync(path.join(pageDir, name + '.br')).size : raw;
+    const gz = fs.existsSync(path.join(pageDir, name + '.gz')) ? fs.statSync(path.join(pageDir, name + '.gz')).size : raw;
+    sizes[name] = { bytes: raw, brotli: br, gzip: gz };
+    brotli += br;
   }
-  sizes.totalGzip = total;
+  sizes.totalBrotli = brotli;
   return sizes;
+}
+
+// Dark pixels (the outlines' ink) in a screenshot, and whether it is one flat colour.
+function ink(pngBuffer) {
+  const png = PNG.sync.read(pngBuffer);
+  let dark = 0;
+  const first = png.data.readUInt32BE(0);
+  let flat = true;
+  for (let i = 0; i < png.data.length; i += 4) {
+    const [r, g, b] = [png.data[i], png.data[i + 1], png.data[i + 2]];
+    if (r < 90 && g < 90 && b < 90) ++dark;
+    if (flat && png.data.readUInt32BE(i) !== first) flat = false;
+  }
+  return { dark, flat };
 }
 
 // --- layout: every control a finger uses, on every screen shape ---
@@ -288,7 +343,7 @@ function checkLayout(s, where, vw, vh) {
 async function checkLayouts(page, player) {
   for (const [name, vw, vh] of SHAPES) {
     await page.setViewportSize({ width: vw, height: vh });
-    let s = await player.waitFor('the ' + name + ' screen', (st) => st.screen[0] === vw * 2 && st.screen[1] === vh * 2, 10);
+    let s = await player.waitFor('the ' + name + ' screen', (st) => st.canvas && st.canvas.width === vw && st.canvas.height === vh, 10);
     s = await player.waitFor('the corner buttons at ' + name, (st) => st.controls.settings.tappable && st.controls.penSet.tappable, 10);
     check(checkLayout(s, name + ' tracing', vw, vh) >= 3, name + ': step back and the corner buttons take taps', s.layout.controls);
     for (const [open, close, panel] of [['settings', 'settingsClose', 'settings'], ['penSet', 'penSetClose', 'penSet']]) {
@@ -300,7 +355,22 @@ async function checkLayouts(page, player) {
     }
   }
   await page.setViewportSize(PHONE.viewport);
-  await player.waitFor('the phone screen again', (st) => st.screen[0] === 780 && st.screen[1] === 1688, 10);
+  await player.waitFor('the phone screen again', (st) => st.canvas.width === PHONE.viewport.width && st.canvas.height === PHONE.viewport.height, 10);
+}
+
+async function workerState(page) {
+  return page.evaluate(async () => {
+    if (!navigator.serviceWorker) return { supported: false };
+    const reg = await navigator.serviceWorker.getRegistration();
+    const keys = await caches.keys();
+    return {
+      supported: true,
+      active: !!(reg && reg.active && reg.active.state === 'activated'),
+      controlled: !!navigator.serviceWorker.controller,
+      caches: keys,
+      version: window.sbVersion,
+    };
+  });
 }
 
 // --- remote values from the page's own site ---
@@ -345,8 +415,8 @@ async function main() {
   const opts = args();
   fs.mkdirSync(opts.out, { recursive: true });
   const shots = (name) => path.join(opts.out, name);
-  const server = await serve(path.resolve(opts.page));
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const server = await serve(opts.server, path.resolve(opts.page), path.join(opts.out, 'bytes.log'));
+  const url = server.url;
   const browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -367,7 +437,11 @@ async function main() {
     const cdp = await context.newCDPSession(page);
     const player = new Player(page, cdp);
 
-    // --- start-up ---
+    // --- first visit: bytes, download bar, install criteria ---
+    // Over a slow phone link (1.6 Mbit/s down, 750 kbit/s up, 150 ms), as a
+    // first visit on a phone may well be.
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', SLOW_LINK);
     await page.goto(url);
     let s = await player.waitFor('the page to start', (st) => st.scene, 30);
     await page.screenshot({ path: shots('01-loading.png') });
@@ -376,7 +450,64 @@ async function main() {
     figures.firstFrameMs = times.firstFrame;
     figures.startup = times;
     check(s.level === 1, 'a new player starts at level 1', s.level);
-    check(s.screen[0] === 780 && s.screen[1] === 1688, 'the canvas has the screen\'s device pixels', s.screen);
+    const load = await page.evaluate(() => window.sbLoad);
+    const steps = load.steps.map((x) => x[1]);
+    check(load.received === load.total && steps[steps.length - 1] === 100, 'the download bar counts every byte', load);
+    check(steps.filter((v) => v > 0 && v < 100).length >= 3, 'the download bar moves on the way', steps);
+
+    await cdp.send('Network.emulateNetworkConditions', FULL_SPEED);
+
+    // Measured before this test loads the manifest and icons itself.
+    let worker = null;
+    const until = Date.now() + 30000;
+    while (!(worker = await workerState(page)).active || !worker.caches.includes('sketchbloom-' + worker.version)) {
+      check(Date.now() < until, 'the service worker becomes active with its cache', worker);
+      await page.waitForTimeout(100);
+    }
+    const first = bytesSince(server);
+    figures.firstVisitBytes = first.total;
+    figures.firstVisit = first.byPath;
+    check(first.total <= 650 * 1000, 'the first visit transfers at most 650 kB', first);
+
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      const m = await (await fetch(link.href)).json();
+      const icons = [];
+      for (const icon of m.icons) {
+        const img = new Image();
+        img.src = new URL(icon.src, link.href).href;
+        await img.decode();
+        icons.push({ sizes: icon.sizes, purpose: icon.purpose, width: img.naturalWidth, height: img.naturalHeight });
+      }
+      const favicon = new Image();
+      favicon.src = document.querySelector('link[rel=icon]').href;
+      await favicon.decode();
+      return { name: m.name, short: m.short_name, orientation: m.orientation, theme: m.theme_color,
+        background: m.background_color, display: m.display, icons, favicon: favicon.naturalWidth };
+    });
+    check(manifest.name && manifest.short && manifest.orientation === 'portrait' && manifest.theme && manifest.background,
+      'the manifest names the game, its orientation and colours', manifest);
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find((i) => i.purpose.includes('maskable') && i.width === size && i.height === size);
+      check(icon && icon.sizes === size + 'x' + size, 'a ' + size + ' px maskable icon loads', manifest.icons);
+    }
+    check(manifest.favicon > 0, 'the favicon loads', manifest);
+
+    // --- repeat visit and offline start, from the worker's cache ---
+    const mark = bytesSince(server).mark;
+    await page.reload();
+    s = await player.waitFor('the page again', (st) => st.ready, 40);
+    const repeat = bytesSince(server, mark);
+    figures.repeatVisitBytes = repeat.total;
+    figures.repeatVisit = repeat.byPath;
+    // The browser may still look for a new service worker (sw.js); nothing else.
+    const fromNetwork = Object.keys(repeat.byPath).filter((k) => k.split(' ')[0] !== '/sw.js');
+    check(fromNetwork.length === 0, 'a repeat visit takes none of the game\'s files from the network', repeat.byPath);
+    await cdp.send('Network.emulateNetworkConditions', { ...FULL_SPEED, offline: true });
+    await page.reload();
+    s = await player.waitFor('the page to start offline', (st) => st.ready, 40);
+    check(s.level === 1, 'offline, the game starts at level 1', s.level);
+
     await checkLayouts(page, player);
 
     // Headless Chromium lets sound start without a touch; a phone does not.
@@ -387,34 +518,81 @@ async function main() {
     });
     check(audioBefore === 'suspended', 'the sound can wait for a touch', audioBefore);
 
-    // --- level 1 ---
+    // --- level 1 (its first outline offline) ---
     const outlines = s.outlineCount;
     const areas = s.areaCount;
     check(outlines > 0 && areas > 0, 'level 1 has outlines and areas', { outlines, areas });
     for (let i = 0; i < outlines; ++i) {
-      await player.traceOutline();
+      await player.traceOutline(i === 0 ? async () => {
+        // The finger is still down: the sound must start now, not at the lift.
+        const state = await page.evaluate(() => new Promise((r) => {
+          const until = performance.now() + 2000;
+          const look = () => (Module.sbAudio.ctx.state === 'running' || performance.now() > until
+            ? r(Module.sbAudio.ctx.state) : requestAnimationFrame(look));
+          look();
+        }));
+        check(state === 'running', 'the first touchstart starts the sound', state);
+      } : null);
       if (i === 0) {
-        await page.screenshot({ path: shots('02-first-outline.png') });
+        await page.screenshot({ path: shots('02-first-outline-offline.png') });
         const audio = await page.evaluate(() => ({ state: Module.sbAudio.ctx.state, queued: Module.sbAudio.end }));
-        check(audio.state === 'running' && audio.queued > 0, 'the first touch starts the sound and the mix is queued', audio);
+        check(audio.queued > 0, 'the mix is queued', audio);
         const pulses = await page.evaluate(() => window.sbVibrations);
         check(pulses.length > 0 && pulses.every((ms) => ms >= 0), 'tracing vibrates through navigator.vibrate', pulses);
+        await cdp.send('Network.emulateNetworkConditions', FULL_SPEED);
       }
     }
+    const traced = ink(await page.screenshot());
+    let areaZero = null;
+    figures.contextLoss = [];
     for (let i = 0; i < areas; ++i) {
       if (i === 0) {
         const offer = await player.waitFor('the colours on offer', (st) => st.drawMode === 1 && st.controls.color2.tappable, 20);
         checkLayout(offer, 'colours on offer', PHONE.viewport.width, PHONE.viewport.height);
       }
-      const painted = await player.colorArea(i % 3);
+      // Each area loses the WebGL context halfway, as a phone does when the
+      // GPU is taken back: it must come back drawn (the outlines, the paint
+      // so far, finished areas filled) and play goes on.
+      const lose = async () => {
+        const before = await page.screenshot();
+        await page.evaluate(() => {
+          window.sbLoseContext = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+          window.sbLoseContext.loseContext();
+        });
+        await player.waitFor('the context to be lost', (st) => st.contextLost, 10);
+        await page.evaluate(() => window.sbLoseContext.restoreContext());
+        await player.waitFor('the context to come back', (st) => !st.contextLost && st.canDraw, 10);
+        for (let f = 0; f < 5; ++f) await player.frame();
+        const after = await page.screenshot({ path: shots(`04-area-${i}-after-context-loss.png`) });
+        fs.writeFileSync(shots(`04-area-${i}-before-context-loss.png`), before);
+        const inkBefore = ink(before), inkAfter = ink(after);
+        const st = player.state;
+        const reached = st.area.authored.filter((p) => !st.area.points.some((q) => q[0] === p[0] && q[1] === p[1]));
+        const loss = {
+          area: i,
+          darkBefore: inkBefore.dark,
+          darkAfter: inkAfter.dark,
+          paintKept: shareNear(after, reached, st.colors[i % 3], PHONE.deviceScaleFactor),
+          reached: reached.length,
+          finishedFilled: areaZero ? shareNear(after, areaZero.authored, areaZero.picked, PHONE.deviceScaleFactor) : null,
+        };
+        figures.contextLoss.push(loss);
+        check(!inkAfter.flat && inkAfter.dark >= 0.9 * inkBefore.dark, 'after the lost context the outlines are drawn again', loss);
+        if (reached.length >= 3) check(loss.paintKept >= 0.6, 'after the lost context the current area keeps its paint', loss);
+        if (areaZero) check(loss.finishedFilled >= 0.6, 'after the lost context a finished area shows filled', loss);
+      };
+      const painted = await player.colorArea(i % 3, lose);
       if (i === 0) {
+        areaZero = painted;
         fs.writeFileSync(shots('03-first-area-painted.png'), painted.shot);
         const share = shareNear(painted.shot, painted.authored, painted.picked, PHONE.deviceScaleFactor);
         figures.firstAreaPaintedShare = share;
         check(share >= 0.6, 'the rubbed area shows the picked colour at its coverage points', { share, picked: painted.picked });
-        await page.screenshot({ path: shots('04-first-area-done.png') });
       }
     }
+    check(figures.contextLoss.length === areas && figures.contextLoss.some((l) => l.reached >= 3) && areas > 1,
+      'the context was lost mid-painting with paint to keep and with a finished area', figures.contextLoss);
+    check(traced.dark > 0, 'the traced outlines show', traced);
     s = await player.waitFor('the win panel', (st) => st.won, 20);
     s = await player.waitFor('the next button', (st) => st.controls.next.tappable, 10);
     checkLayout(s, 'win', PHONE.viewport.width, PHONE.viewport.height);
@@ -475,17 +653,19 @@ async function main() {
 
     await oneGamePerProfile(browser, url, shots, logs);
     await checkRemoteValues(browser, url);
+    await sideways(browser, url, shots, figures);
+    await letterboxed(browser, url, shots, figures);
   } catch (e) {
     fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
     throw e;
   } finally {
     await browser.close();
-    server.close();
+    server.child.kill();
   }
   fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
   fs.writeFileSync(path.join(opts.out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
-  console.log('web e2e: level 1 won with touches, progress restored after pause and reload; ' +
-    'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both');
+  console.log('web e2e: installed and offline, level 1 won with touches through a lost context, progress restored; ' +
+    'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both; sideways and wide screens');
   console.log(JSON.stringify(figures, null, 2));
   console.log('screenshots in ' + opts.out);
 }
@@ -567,6 +747,46 @@ async function oneGamePerProfile(browser, url, shots, logs) {
   s = await c.player.waitFor('a new tab after the crash', (st) => st.ready, 40);
   check(s.level === 4 && (await tabState(c.page)) === 'playing', 'a tab killed after two wins kept both', s.level);
   await c.page.screenshot({ path: shots('12-after-crash.png') });
+  await context.close();
+}
+
+// A phone on its side: the notice over the paused game; upright again, play goes on.
+async function sideways(browser, url, shots, figures) {
+  const context = await browser.newContext({ ...PHONE, viewport: { width: 844, height: 390 } });
+  const page = await context.newPage();
+  const player = new Player(page, await context.newCDPSession(page));
+  await page.goto(url);
+  let s = await player.waitFor('the sideways page to start', (st) => st.scene && st.frame > 0, 40);
+  await page.waitForTimeout(200);
+  s = await page.evaluate(() => window.sbState());
+  await page.screenshot({ path: shots('13-sideways.png') });
+  check(s.turnNotice && s.covered && s.paused, 'a phone on its side shows the notice over the paused game', brief(s));
+  await page.setViewportSize(PHONE.viewport);
+  s = await player.waitFor('play to go on upright', (st) => !st.paused && !st.turnNotice && st.ready && st.canDraw, 40);
+  const from = s.pencil;
+  await player.touch('touchStart', [player.rest()]);
+  s = await player.waitFor('the pencil to move upright', (st) => st.pencil && Math.hypot(st.pencil[0] - from[0], st.pencil[1] - from[1]) > 5, 20);
+  await player.touch('touchEnd', []);
+  await page.screenshot({ path: shots('14-upright-again.png') });
+  await context.close();
+}
+
+// A wide desktop window: a portrait play area, centred, the picture as tall
+// as in a portrait window of the same height.
+async function letterboxed(browser, url, shots, figures) {
+  const context = await browser.newContext({ viewport: { width: 450, height: 800 }, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  const player = new Player(page, await context.newCDPSession(page));
+  await page.goto(url);
+  let s = await player.waitFor('the portrait window', (st) => st.ready && st.cssPerUnit > 0, 40);
+  const portrait = s.cssPerUnit;
+  await page.setViewportSize({ width: 1280, height: 800 });
+  s = await player.waitFor('the wide window', (st) => st.ready && st.canvas.width < 1280, 20);
+  for (let f = 0; f < 5; ++f) s = await player.frame();
+  await page.screenshot({ path: shots('15-wide-window.png') });
+  figures.wideWindow = { portraitCssPerUnit: portrait, wideCssPerUnit: s.cssPerUnit, canvas: s.canvas };
+  check(s.cssPerUnit >= 0.8 * portrait, 'a wide window keeps the picture at least 80 % of its portrait height', figures.wideWindow);
+  check(Math.abs(s.canvas.x + s.canvas.width / 2 - 640) <= 1, 'the play area is centred', s.canvas);
   await context.close();
 }
 

@@ -5,7 +5,7 @@
 #   SB_WEB_BUILD_DIR  the page's build folder (default: build/web)
 #   SB_WEB_E2E_DIR    npm packages, screenshots and figures (default: <build>/e2e)
 #   SB_CHROMIUM       the browser (default: chromium on PATH)
-# Exits 77 (skipped) when emscripten, node, npm or chromium is not installed;
+# Exits 77 (skipped) when emscripten, node, npm, brotli or chromium is not installed;
 # scripts/setup.sh installs them.
 set -euo pipefail
 
@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${SB_WEB_BUILD_DIR:-$root/build/web}"
 work="${SB_WEB_E2E_DIR:-$build/e2e}"
 
-for tool in emcc node npm; do
+for tool in emcc node npm brotli; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "web e2e skipped: $tool is not installed (bash scripts/setup.sh installs it)"
     exit 77
@@ -27,7 +27,7 @@ fi
 (
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
   if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset web -S "$root" -B "$build" >/dev/null; fi
-  cmake --build "$build" --target sketchbloom_web
+  cmake --build "$build" --target sketchbloom_web_page
 )
 
 mkdir -p "$work"

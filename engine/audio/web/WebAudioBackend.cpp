@@ -20,7 +20,9 @@ EM_JS(int, sb_audio_open, (), {
         return 0;
     }
     var audio = {ctx: ctx, end: 0, unlock: null};
-    var events = ['touchend', 'mousedown', 'keydown', 'pointerup'];
+    // touchstart and pointerdown first, so that a held finger already sounds;
+    // browsers that grant the gesture only at the lift get it from the others.
+    var events = ['touchstart', 'pointerdown', 'touchend', 'mousedown', 'keydown', 'pointerup'];
     audio.unlock = function() {
         if (ctx.state !== 'running') ctx.resume().catch(function() {});
     };

@@ -134,6 +134,27 @@ void GlRenderBackend::InvalidateState() {
     f.VertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+bool GlRenderBackend::RecoverFromContextLoss(std::string* error) {
+    if (GL().IsLoaded()) {
+        // Deleting dead names does nothing on the GPU but frees the browser
+        // side's tables; the errors it raises are drained below.
+        for (auto& [uid, m] : meshes) FreeMesh(m);
+        for (auto& [uid, t] : textures) FreeTexture(t);
+        if (whiteTexture) GL().DeleteTextures(1, &whiteTexture);
+        shaders.Clear();
+        for (int i = 0; i < 64 && GL().GetError() != NO_ERROR; ++i) {
+        }
+    }
+    meshes.clear();
+    textures.clear();
+    whiteTexture = 0;
+    initialized = false;
+    inPass = false;
+    immediateTarget = nullptr;
+    passFramebuffer = screenFramebuffer;
+    return Initialize(error);
+}
+
 // --- frame and passes -------------------------------------------------------
 
 void GlRenderBackend::BeginFrame(int w, int h) {
@@ -482,7 +503,13 @@ GLuint GlRenderBackend::TextureFor(const Texture* texture, int unit) {
         return it->second.texture;
     }
     const auto* cpu = dynamic_cast<const Texture2D*>(texture);
-    if (!cpu) return whiteTexture; // a render texture without storage
+    if (!cpu) {
+        // A render texture sampled before anything drew into it here (new
+        // storage after a lost context): storage now, cleared.
+        auto* target = dynamic_cast<RenderTexture*>(const_cast<Texture*>(texture));
+        if (!target || !target->IsCreated() || !CreateRenderTexture(*target)) return whiteTexture;
+        return textures.find(target->Uid())->second.texture;
+    }
     if (it == textures.end()) it = AddEntry(textures, spareTextures, texture->Uid());
     UploadTexture(*cpu, it->second, unit);
     return it->second.texture;

@@ -60,6 +60,12 @@ public:
 
     // Forgets cached GL state, for when other code has touched the context.
     void InvalidateState();
+    // The context was lost and given back (WebGL): every GL name made before
+    // is dead. Drops them all and starts again; meshes, textures and programs
+    // are made anew from their CPU-side data at their next draw, and render
+    // textures get new, cleared storage (their owners redraw what they held).
+    // Needs the restored context current.
+    bool RecoverFromContextLoss(std::string* error = nullptr);
     // Builds every shader now instead of on first use.
     bool WarmUpShaders() { return shaders.WarmUp(); }
 

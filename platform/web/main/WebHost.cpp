@@ -8,7 +8,9 @@
 #include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlRenderBackend.h"
 #include "engine/scene/Engine.h"
+#include "engine/render/RenderTexture.h"
 #include "platform/web/PlayStateReport.h"
+#include "platform/web/WebCanvasSize.h"
 #include "platform/web/WebFrameClock.h"
 #include "platform/web/WebInputMapper.h"
 #include "platform/web/WebPageLifecycle.h"
@@ -44,6 +46,24 @@ EM_JS(void, sb_mark, (const char* name), {
     if (key === 'firstFrame' && window.sbOnFirstFrame) window.sbOnFirstFrame();
 });
 
+// The canvas's place on the page (it sits inside the safe area and may be
+// letterboxed): mouse positions arrive from the page's corner.
+EM_JS(void, sb_canvas_origin, (const char* selector, double* x, double* y), {
+    var canvas = document.querySelector(UTF8ToString(selector));
+    var r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
+    HEAPF64[x >> 3] = r.left;
+    HEAPF64[y >> 3] = r.top;
+});
+
+// The page may set Module.sbResolution = {maxRatio, pixelBudget} (the
+// figures in docs/web.md were measured that way); -1 keeps the default.
+EM_JS(double, sb_resolution_setting, (int which), {
+    var r = Module.sbResolution;
+    if (!r) return -1;
+    var v = which == 0 ? r.maxRatio : r.pixelBudget;
+    return typeof v === 'number' && isFinite(v) && v >= 0 ? v : -1;
+});
+
 EM_JS(void, sb_show_error, (const char* text), {
     if (window.sbShowError) window.sbShowError(UTF8ToString(text));
 });
@@ -60,6 +80,10 @@ struct WebHost::Impl {
     WebFrameClock clock;
     std::string state;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    GlRenderBackend* gl = nullptr; // owned by the render system
+    double canvasX = 0.0;
+    double canvasY = 0.0;
+    bool contextLost = false;
     bool loopPaused = false;
 };
 
@@ -102,12 +126,11 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     return EM_TRUE;
 }
 
-// The canvas covers the page from its top-left corner, so page and canvas
-// positions are the same.
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     WebInputMapper* mapper = Host(user).Mapper();
     if (!mapper) return EM_FALSE;
-    const double x = static_cast<double>(e->clientX), y = static_cast<double>(e->clientY);
+    double x = static_cast<double>(e->clientX), y = static_cast<double>(e->clientY);
+    Host(user).FromPage(x, y);
     switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN: mapper->MouseDown(e->button, x, y); return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEUP: mapper->MouseUp(e->button, x, y); return EM_FALSE;
@@ -150,6 +173,7 @@ bool WebHost::Start(const SceneSetup& setup, const std::string& canvasSelector) 
         ShowError("WebGL 2 started but the renderer did not: " + error);
         return false;
     }
+    m.gl = gl.get();
     rs.SetBackend(std::move(gl));
     m.mapper = std::make_unique<WebInputMapper>(engine.GetSystem<Input>());
     m.lifecycle = std::make_unique<WebPageLifecycle>(engine, *m.mapper);
@@ -176,6 +200,17 @@ bool WebHost::Start(const SceneSetup& setup, const std::string& canvasSelector) 
                                        Host(user).Resize();
                                        return EM_FALSE;
                                    });
+    // Taken (the default prevented), or the browser would never give the context back.
+    emscripten_set_webglcontextlost_callback(canvas, self, EM_FALSE,
+                                             [](int, const void*, void* user) -> EM_BOOL {
+                                                 Host(user).ContextLost();
+                                                 return EM_TRUE;
+                                             });
+    emscripten_set_webglcontextrestored_callback(canvas, self, EM_FALSE,
+                                                 [](int, const void*, void* user) -> EM_BOOL {
+                                                     Host(user).ContextRestored();
+                                                     return EM_TRUE;
+                                                 });
     emscripten_set_visibilitychange_callback(self, EM_FALSE,
                                              [](int, const EmscriptenVisibilityChangeEvent* e, void* user) -> EM_BOOL {
                                                  Host(user).SetHidden(e->hidden != 0);
@@ -195,12 +230,21 @@ void WebHost::Resize() {
     if (!m.engine) return;
     double cssW = 0.0, cssH = 0.0;
     emscripten_get_element_css_size(m.canvas.c_str(), &cssW, &cssH);
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
-    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    sb_canvas_origin(m.canvas.c_str(), &m.canvasX, &m.canvasY);
+    WebCanvasSize::Limits limits = WebCanvasSize::Default();
+    if (const double v = sb_resolution_setting(0); v >= 0.0) limits.maxRatio = v;
+    if (const double v = sb_resolution_setting(1); v >= 0.0) limits.pixelBudget = v;
+    const WebCanvasSize::Size size =
+        WebCanvasSize::Choose(cssW, cssH, emscripten_get_device_pixel_ratio(), limits);
+    const int w = size.width, h = size.height;
     emscripten_set_canvas_element_size(m.canvas.c_str(), w, h);
     m.mapper->SetSizes(cssW, cssH, w, h);
     m.engine->GetSystem<RenderSystem>().SetScreenSize(w, h);
+}
+
+void WebHost::FromPage(double& x, double& y) const {
+    x -= impl->canvasX;
+    y -= impl->canvasY;
 }
 
 void WebHost::RunFrame() {
@@ -217,15 +261,54 @@ void WebHost::SetHidden(bool hidden) {
     Impl& m = *impl;
     if (!m.lifecycle) return;
     m.lifecycle->SetHidden(hidden);
-    // A hidden page draws nothing; the loop waits until it shows again.
-    if (hidden && !m.loopPaused) {
+    UpdateLoop();
+}
+
+void WebHost::SetCovered(bool covered) {
+    Impl& m = *impl;
+    if (!m.lifecycle) return;
+    m.lifecycle->SetCovered(covered);
+    UpdateLoop();
+}
+
+// A hidden or covered page draws nothing, and nothing can draw without a
+// context: the loop waits until all of that is over.
+void WebHost::UpdateLoop() {
+    Impl& m = *impl;
+    const bool wait = m.contextLost || (m.lifecycle && m.lifecycle->Paused());
+    if (wait && !m.loopPaused) {
         emscripten_pause_main_loop();
         m.loopPaused = true;
-    } else if (!hidden && m.loopPaused) {
+    } else if (!wait && m.loopPaused) {
         m.clock.Restart();
         emscripten_resume_main_loop();
         m.loopPaused = false;
     }
+}
+
+void WebHost::ContextLost() {
+    Impl& m = *impl;
+    if (m.contextLost) return;
+    Log::Warning("WebGL context lost; waiting for the browser to give it back");
+    m.contextLost = true;
+    UpdateLoop();
+}
+
+void WebHost::ContextRestored() {
+    Impl& m = *impl;
+    if (!m.contextLost || !m.gl) return;
+    std::string error;
+    if (emscripten_webgl_make_context_current(m.context) != EMSCRIPTEN_RESULT_SUCCESS ||
+        !m.gl->RecoverFromContextLoss(&error)) {
+        ShowError("The WebGL context came back but the renderer did not: " + error);
+        return;
+    }
+    // What the render textures held is gone; their owners draw it again.
+    RenderTexture::NotifyContentsLost();
+    m.contextLost = false;
+    Log::Info("WebGL context restored");
+    sb_mark("contextRestored");
+    UpdateLoop();
 }
 
 void WebHost::PageHide() {
@@ -247,6 +330,8 @@ const std::string& WebHost::StateJson() {
     page.pixelsPerCssY = m.mapper->PixelsPerCssY();
     page.frame = m.clock.Frames();
     page.hidden = m.lifecycle->Hidden();
+    page.covered = m.lifecycle->Covered();
+    page.contextLost = m.contextLost;
     page.frameMsMean = m.clock.WorkMeanMs();
     page.frameMsMax = m.clock.WorkMaxMs();
     page.intervalMsMean = m.clock.IntervalMeanMs();

@@ -66,6 +66,30 @@ TEST_F(WebPageLifecycleTest, EachChangeIsOneNotice) {
     EXPECT_FALSE(engine.IsPaused());
 }
 
+// The "turn your phone" notice and a hidden page overlap: one pause for both,
+// and play resumes only when neither holds.
+TEST_F(WebPageLifecycleTest, CoveredAndHiddenMakeOnePause) {
+    Frame();
+    mapper.Touch(eng::WebInputMapper::Phase::Start, 1, 10, 10);
+    Frame();
+    page.SetCovered(true);
+    EXPECT_TRUE(page.Paused());
+    EXPECT_TRUE(engine.IsPaused());
+    Frame();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, eng::TouchPhase::Canceled) << "a covered game lets the held finger go";
+    page.SetHidden(true);
+    page.SetCovered(false);
+    EXPECT_TRUE(engine.IsPaused()) << "still hidden";
+    page.SetHidden(false);
+    EXPECT_FALSE(page.Paused());
+    EXPECT_FALSE(engine.IsPaused());
+    page.SetCovered(true);
+    page.SetCovered(true);
+    page.SetCovered(false);
+    EXPECT_EQ(notices->seen, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
+}
+
 TEST_F(WebPageLifecycleTest, HidingThePageLetsHeldFingersGo) {
     mapper.Touch(eng::WebInputMapper::Phase::Start, 3, 10, 10);
     Frame();
