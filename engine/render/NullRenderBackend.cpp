@@ -2,10 +2,13 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
 
 namespace eng {
 
 namespace {
+const int kColorId = Shader::PropertyToID("_Color");
+
 RenderCommand Make(RenderCommandKind kind) {
     RenderCommand c;
     c.kind = kind;
@@ -74,6 +77,7 @@ void NullRenderBackend::DrawMeshNow(const Mesh& mesh, const Material& material, 
     c.kind = RenderCommandKind::DrawNow;
     c.mesh = &mesh;
     c.material = &material;
+    c.color = material.GetColor(kColorId);
     c.shader = material.GetShader().Name();
     c.target = currentTarget;
     c.vertexCount = mesh.VertexCount();

@@ -13,7 +13,7 @@ struct RenderCommand {
     const void* material = nullptr;
     const RenderTexture* target = nullptr;
     std::string shader;
-    Color color{};
+    Color color{};                        // Clear: the colour; DrawNow: the material's "_Color"
     size_t vertexCount = 0;
     size_t indexCount = 0;
     int sortingOrder = 0;

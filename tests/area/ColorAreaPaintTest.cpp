@@ -348,6 +348,66 @@ TEST_F(ColorAreaPaint, MarksShowAboveTheAreaInTheFrameTheyAreDrawn) {
     EXPECT_EQ(assets.tempDrawMaterial->stencil, eng::StencilMode::InsideMask);
 }
 
+// A lost graphics context takes the paint texture's contents: the strokes
+// baked so far are baked again in the colours they had, once, and a finished
+// area is filled again.
+TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
+    const eng::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    auto bakeAll = [&] {
+        for (int f = 0; f < 60; ++f) Frame();
+    };
+    assets.drawMaterial->SetColor(area->shaderId_Color, red);
+    area->Draw({0, 0}, {1, 0}); // one piece
+    bakeAll();
+    assets.drawMaterial->SetColor(area->shaderId_Color, blue);
+    area->Draw({0, 10}, {3, 10}); // two pieces
+    bakeAll();
+    area->Draw({0, 20}, {1, 20}); // one more blue piece, baked with the others of its colour
+    bakeAll();
+    backend->commands.clear();
+
+    eng::RenderTexture::NotifyContentsLost();
+    EXPECT_TRUE(area->renderTexture->ContentsLost());
+    Frame();
+    std::vector<std::pair<eng::RenderCommandKind, size_t>> seen;
+    std::vector<eng::Color> colours;
+    for (const auto& c : CommandsOn(area->renderTexture))
+        if (c.kind != RenderCommandKind::SetTarget) {
+            seen.emplace_back(c.kind, c.vertexCount);
+            colours.push_back(c.color);
+        }
+    EXPECT_EQ(seen, (std::vector<std::pair<eng::RenderCommandKind, size_t>>{
+                        {RenderCommandKind::Clear, 0}, {RenderCommandKind::DrawNow, 8}, {RenderCommandKind::DrawNow, 24}}));
+    EXPECT_EQ(colours, (std::vector<eng::Color>{eng::Color::White(), red, blue}));
+    EXPECT_FALSE(area->renderTexture->ContentsLost());
+    EXPECT_EQ(assets.drawMaterial->GetColor(area->shaderId_Color), blue) << "the picked colour stays";
+    backend->commands.clear();
+    Frame();
+    EXPECT_TRUE(CommandsOn(area->renderTexture).empty()) << "restored once";
+
+    area->Fill();
+    backend->commands.clear();
+    eng::RenderTexture::NotifyContentsLost();
+    Frame();
+    seen.clear();
+    colours.clear();
+    for (const auto& c : CommandsOn(area->renderTexture))
+        if (c.kind != RenderCommandKind::SetTarget) {
+            seen.emplace_back(c.kind, c.vertexCount);
+            colours.push_back(c.color);
+        }
+    EXPECT_EQ(seen, (std::vector<std::pair<eng::RenderCommandKind, size_t>>{{RenderCommandKind::Clear, 0}}));
+    EXPECT_EQ(colours, (std::vector<eng::Color>{blue}));
+
+    // A reset forgets the strokes: nothing to bake again.
+    area->ResetState();
+    backend->commands.clear();
+    eng::RenderTexture::NotifyContentsLost();
+    Frame();
+    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 0);
+    EXPECT_EQ(Count(RenderCommandKind::Clear, area->renderTexture), 1);
+}
+
 TEST_F(ColorAreaPaint, FillPaintsTheDrawColourAndStopsPainting) {
     const eng::Color picked{0.2f, 0.4f, 0.8f, 1.0f};
     assets.drawMaterial->SetColor(area->shaderId_Color, picked);

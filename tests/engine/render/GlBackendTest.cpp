@@ -379,3 +379,48 @@ TEST_F(GlBackendTest, EachDrawUsesItsOwnModelMatrix) {
     EXPECT_TRUE(ColorNear(PixelAt(shot, {5, 5}), kBackground));
     EXPECT_TRUE(ColorNear(PixelAt(shot, {-5, -5}), kBackground));
 }
+
+// What a phone does with a lost WebGL context, as far as llvmpipe can show it:
+// every GL name is dropped and the next frame makes meshes, textures and
+// programs again from their own data (the same pixels); a render texture comes
+// back with new, cleared storage and says so until its owner draws it again.
+TEST_F(GlBackendTest, RecoveringFromALostContextRebuildsEverythingFromItsOwnData) {
+    auto material = kit::MakeMaterial("Sprite");
+    material->SetTexture("_MainTex", Solid(kGreen));
+    kit::AddMesh("textured", kit::Quad({-4, 0}, {3, 3}), material);
+    eng::RenderTexture* paint = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    ASSERT_TRUE(paint->Create());
+    eng::Graphics::SetRenderTarget(paint);
+    eng::Graphics::ClearColor(kRed);
+    eng::Graphics::SetRenderTarget(nullptr);
+    auto painted = std::make_shared<eng::Material>("AreaPaint");
+    painted->SetTexture("_MainTex", std::shared_ptr<eng::Texture>(paint, [](eng::Texture*) {}));
+    kit::AddMesh("painted", kit::Quad({4, 0}, {3, 3}), painted);
+    const eng::Screenshot before = Frame();
+    ASSERT_TRUE(ColorNear(PixelAt(before, {-4, 0}), kGreen));
+    ASSERT_TRUE(ColorNear(PixelAt(before, {4, 0}), kRed));
+
+    std::string error;
+    ASSERT_TRUE(Backend().RecoverFromContextLoss(&error)) << error;
+    EXPECT_EQ(Backend().MeshCount(), 0u);
+    EXPECT_EQ(Backend().TextureCount(), 0u);
+    eng::RenderTexture::NotifyContentsLost();
+    EXPECT_TRUE(paint->ContentsLost());
+
+    eng::Screenshot after = Frame();
+    EXPECT_GE(Backend().FrameStats().meshUploads, 2);
+    EXPECT_GE(Backend().FrameStats().textureUploads, 1);
+    EXPECT_TRUE(ColorNear(PixelAt(after, {-4, 0}), kGreen)) << "mesh, texture and program made again";
+    EXPECT_TRUE(ColorNear(PixelAt(after, {0, 5}), PixelAt(before, {0, 5}))) << "the background";
+    // The paint's new storage is cleared (transparent: the background shows) until drawn again.
+    EXPECT_TRUE(ColorNear(PixelAt(after, {4, 0}), kBackground));
+    eng::Graphics::SetRenderTarget(paint);
+    eng::Graphics::ClearColor(kBlue);
+    eng::Graphics::SetRenderTarget(nullptr);
+    paint->MarkContentsRestored();
+    EXPECT_FALSE(paint->ContentsLost());
+    after = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(after, {4, 0}), kBlue));
+    painted->SetTexture("_MainTex", nullptr);
+    Render().ReleaseTemporary(paint);
+}
