@@ -19,8 +19,7 @@ fi
 # emcc's JavaScript tools load Debian's node modules (acorn) from here.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset web -S "$root" -B "$build"
-fi
+# Configured every time (a second or two), so that a change of the preset's flags reaches an old build folder.
+cmake --preset web -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target sketchbloom_web_page
 echo "The page: $build/page/index.html (serve it with: bash scripts/web-serve.sh)"

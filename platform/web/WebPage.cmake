@@ -53,7 +53,7 @@ set_property(TARGET sketchbloom_web APPEND PROPERTY LINK_DEPENDS ${sb_stamp})
 target_link_options(sketchbloom_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-    -sENVIRONMENT=web -Os
+    -sENVIRONMENT=web
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sb_state,_sb_page_hide,_sb_page_show,_sb_page_cover
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
     --preload-file ${sb_stage}@/content)

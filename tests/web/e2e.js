@@ -802,10 +802,15 @@ function summarizeFrames(samples) {
   };
 }
 
-main().then(
-  () => process.exit(0),
-  (e) => {
-    console.error(e instanceof Failure ? 'web e2e FAILED: ' + e.message : e);
-    process.exit(1);
-  }
-);
+// The page measurements (bench/web) drive the page with the same player.
+module.exports = { Player, serve, findChromium, PHONE };
+
+if (require.main === module) {
+  main().then(
+    () => process.exit(0),
+    (e) => {
+      console.error(e instanceof Failure ? 'web e2e FAILED: ' + e.message : e);
+      process.exit(1);
+    }
+  );
+}

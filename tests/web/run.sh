@@ -26,7 +26,7 @@ fi
 
 (
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-  if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset web -S "$root" -B "$build" >/dev/null; fi
+  cmake --preset web -S "$root" -B "$build" >/dev/null # again each time: the preset's flags reach an old folder
   cmake --build "$build" --target sketchbloom_web_page
 )
 
