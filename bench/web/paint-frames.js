@@ -1,10 +1,11 @@
 // Painting frame intervals of the page in headless Chromium, side by side in
 // one run: a 390 x 844 phone at device pixel ratio 1, at ratio 3 with the
 // drawable size uncapped (every device pixel, as before the cap) and at ratio
-// 3 with the page's own cap. Each configuration traces level 1's outlines,
-// then rubs the first area in circles while the page records the time between
-// animation frames; the configurations take turns, round after round, so that
-// the machine's load falls on all of them alike.
+// 3 with the page's own cap. Each configuration's page traces level 1's
+// outlines and waits, hidden (its loop stopped); then the pages take short
+// turns, round after round, each rubbing the first area in circles while it
+// records the time between animation frames, so that the machine's load
+// falls on all of them alike.
 //
 //   node paint-frames.js --page <page folder> [--rounds N] [--seconds S] [--out figures.json]
 'use strict';
@@ -21,7 +22,7 @@ const CONFIGS = [
 ];
 
 function args() {
-  const out = { page: null, rounds: 3, seconds: 4, out: null };
+  const out = { page: null, rounds: 6, seconds: 2, out: null };
   const a = process.argv.slice(2);
   for (let i = 0; i < a.length; ++i) {
     if (a[i] === '--page') out.page = a[++i];
@@ -46,6 +47,15 @@ async function open(browser, url, config) {
   await player.tap('color0');
   s = await player.waitFor('painting', (st) => st.canDraw && st.area, 20);
   return { context, page, player, screen: s.screen };
+}
+
+// The page's visibility as the browser would report it (the loop stops while hidden).
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
 }
 
 // Rubs in circles for `seconds`, one move a frame; the page times the frames.
@@ -92,14 +102,24 @@ async function main() {
       '--disable-component-update', '--disable-sync'],
   });
   const results = CONFIGS.map((c) => ({ name: c.name, dpr: c.dpr, intervals: [], screen: null }));
+  const pages = [];
   try {
+    // Every configuration traced and ready, then paused (hidden) but the one
+    // being measured, in short turns.
+    for (let i = 0; i < CONFIGS.length; ++i) {
+      const p = await open(browser, server.url, CONFIGS[i]);
+      results[i].screen = p.screen;
+      await rub(p, 1); // warm up: first strokes, shader builds
+      await setHidden(p.page, true);
+      pages.push(p);
+    }
     for (let round = 0; round < opts.rounds; ++round) {
       for (let i = 0; i < CONFIGS.length; ++i) {
-        const p = await open(browser, server.url, CONFIGS[i]);
-        results[i].screen = p.screen;
-        await rub(p, 1); // warm up: first strokes, shader builds
+        const p = pages[i];
+        await setHidden(p.page, false);
+        await rub(p, 0.3);
         results[i].intervals.push(...(await rub(p, opts.seconds)));
-        await p.context.close();
+        await setHidden(p.page, true);
       }
     }
   } finally {

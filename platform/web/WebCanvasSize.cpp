@@ -7,7 +7,7 @@ namespace eng {
 WebCanvasSize::Limits WebCanvasSize::Default() {
     Limits limits;
     limits.maxRatio = 2.0;
-    limits.pixelBudget = 600000.0;
+    limits.pixelBudget = 400000.0; // a 390 x 844 phone at ratio 1.1: see docs/web.md
     return limits;
 }
 

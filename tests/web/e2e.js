@@ -173,7 +173,11 @@ class Player {
   // area: at once).
   async colorArea(k, midway) {
     await this.waitFor('the colour buttons', (s) => s.drawMode === 1 && s.controls['color' + k].tappable || s.ratePopup, 20);
-    if (this.state.ratePopup) await this.tap('rateLater');
+    // The popup may still be settling when its button first takes a tap: tap again until it goes.
+    for (let tries = 0; this.state.ratePopup && tries < 4; ++tries) {
+      await this.tap('rateLater');
+      await this.waitFor('the rating popup to close', (st) => !st.ratePopup, 3).catch(() => {});
+    }
     await this.tap('color' + k);
     const picked = this.state.colors[k];
     let s = await this.waitFor('drawing to be enabled', (st) => st.canDraw && st.area);
@@ -750,7 +754,8 @@ async function oneGamePerProfile(browser, url, shots, logs) {
   await context.close();
 }
 
-// A phone on its side: the notice over the paused game; upright again, play goes on.
+// A phone on its side: the notice over the paused game; upright again (with a
+// notch and a home bar), play goes on inside the safe area.
 async function sideways(browser, url, shots, figures) {
   const context = await browser.newContext({ ...PHONE, viewport: { width: 844, height: 390 } });
   const page = await context.newPage();
@@ -761,8 +766,23 @@ async function sideways(browser, url, shots, figures) {
   s = await page.evaluate(() => window.sbState());
   await page.screenshot({ path: shots('13-sideways.png') });
   check(s.turnNotice && s.covered && s.paused, 'a phone on its side shows the notice over the paused game', brief(s));
+  // Upright with a notch and a home bar: the play area and every control stay inside the safe area.
+  const insets = { top: 47, bottom: 34, left: 0, right: 0 };
+  await player.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
   await page.setViewportSize(PHONE.viewport);
   s = await player.waitFor('play to go on upright', (st) => !st.paused && !st.turnNotice && st.ready && st.canDraw, 40);
+  s = await player.waitFor('the play area inside the safe area', (st) => st.canvas.y === insets.top, 10);
+  const safe = { x: insets.left, y: insets.top, right: PHONE.viewport.width - insets.right, bottom: PHONE.viewport.height - insets.bottom };
+  check(s.canvas.x >= safe.x && s.canvas.y >= safe.y && s.canvas.x + s.canvas.width <= safe.right &&
+    s.canvas.y + s.canvas.height <= safe.bottom, 'the play area keeps inside the safe-area insets', { canvas: s.canvas, safe });
+  check(s.layout && s.layout.controls.length >= 3, 'the page reports its controls', brief(s));
+  for (const c of s.layout.controls) {
+    const [x, y, w, h] = c.box;
+    const page = [x + s.canvas.x, y + s.canvas.y];
+    check(page[0] >= safe.x - 0.5 && page[1] >= safe.y - 0.5 && page[0] + w <= safe.right + 0.5 && page[1] + h <= safe.bottom + 0.5,
+      c.name + ' inside the safe-area insets', { box: c.box, canvas: s.canvas, safe });
+  }
+  figures.safeArea = { insets, canvas: s.canvas, controls: s.layout.controls.length };
   const from = s.pencil;
   await player.touch('touchStart', [player.rest()]);
   s = await player.waitFor('the pencil to move upright', (st) => st.pencil && Math.hypot(st.pencil[0] - from[0], st.pencil[1] - from[1]) > 5, 20);
