@@ -31,7 +31,7 @@ constexpr eng::Color kMuted{0.52f, 0.50f, 0.55f, 1.0f};
 constexpr eng::Color kCell{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
 constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
-constexpr eng::Color kShade{0.08f, 0.07f, 0.10f, 0.92f};
+constexpr eng::Color kShade{0.08f, 0.07f, 0.10f, 1.0f};
 constexpr float kCellInset = 8.0f;
 
 eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position,

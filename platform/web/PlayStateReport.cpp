@@ -7,12 +7,15 @@
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/AdTestPanel.h"
 #include "game/PlayScene.h"
 #include "game/PlayUIController.h"
 #include "game/Script.h"
 #include "game/level/LevelController.h"
 #include "outline/MasterOutline.h"
+#include "player/GalleryPanel.h"
+#include "player/PictureStore.h"
 #include "player/RatePopup.h"
 #include "player/SettingsUIController.h"
 #include "player/SkinPopup.h"
@@ -94,6 +97,7 @@ struct Context {
         panel("settings", scene.settingsPanel.Get());
         panel("penSet", scene.skinPopup.Get());
         panel("rate", scene.ratePopup.Get());
+        panel("gallery", scene.galleryPanel.Get());
         const PlayUIController* ui = scene.playUI.Get();
         const eng::CanvasGroup* winTop = ui ? ui->levelCompletedTopCanvasGroup.Get() : nullptr;
         if (winTop && Active(winTop) && winTop->gameObject().ChildCount() > 0)
@@ -195,6 +199,17 @@ std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     };
     controls["settingsClose"] = ctx.Control(closeOf(scene->settingsPanel.Get()));
     controls["penSetClose"] = ctx.Control(closeOf(scene->skinPopup.Get()));
+    // The gallery: its controls, how many pictures are kept, and what saving said.
+    const GalleryPanel* gallery = scene->galleryPanel.Get();
+    controls["gallery"] = ctx.Control(scene->galleryButton.Get());
+    controls["galleryClose"] = gallery ? ctx.Control(gallery->closeButton.Get()) : json(nullptr);
+    controls["galleryCell0"] = gallery ? ctx.Control(gallery->Cell(0)) : json(nullptr);
+    controls["gallerySave"] = gallery ? ctx.Control(gallery->saveButton.Get()) : json(nullptr);
+    controls["galleryViewerClose"] = gallery ? ctx.Control(gallery->viewerCloseButton.Get()) : json(nullptr);
+    out["pictures"] = PictureStore::Current() ? PictureStore::Current()->Entries().size() : 0;
+    out["galleryCells"] = gallery ? gallery->CellCount() : 0;
+    out["galleryCell0Loaded"] = gallery && gallery->CellLoaded(0);
+    out["galleryStatus"] = gallery && gallery->viewerStatus ? gallery->viewerStatus->GetText() : std::string();
     out["controls"] = std::move(controls);
     out["layout"] = ctx.Layout(*scene, ad);
     return out.dump();

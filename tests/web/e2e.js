@@ -350,7 +350,8 @@ async function checkLayouts(page, player) {
     let s = await player.waitFor('the ' + name + ' screen', (st) => st.canvas && st.canvas.width === vw && st.canvas.height === vh, 10);
     s = await player.waitFor('the corner buttons at ' + name, (st) => st.controls.settings.tappable && st.controls.penSet.tappable, 10);
     check(checkLayout(s, name + ' tracing', vw, vh) >= 3, name + ': step back and the corner buttons take taps', s.layout.controls);
-    for (const [open, close, panel] of [['settings', 'settingsClose', 'settings'], ['penSet', 'penSetClose', 'penSet']]) {
+    for (const [open, close, panel] of [['settings', 'settingsClose', 'settings'], ['penSet', 'penSetClose', 'penSet'],
+      ['gallery', 'galleryClose', 'gallery']]) {
       await player.tap(open);
       s = await player.waitFor('the ' + panel + ' panel at ' + name, (st) => st.layout.panels[panel] && st.layout.panels[panel].open && st.controls[close].tappable, 10);
       checkLayout(s, name + ' ' + panel, vw, vh);
@@ -413,6 +414,57 @@ async function checkRemoteValues(browser, url) {
         : 'without remote values no level asks for a rating', brief(after));
     await context.close();
   }
+}
+
+// --- my pictures: kept in IndexedDB across page loads, shown, saved ---
+// The picture of the first win must still be there on a new page; saving
+// shares the file where the Web Share API can share files, else downloads it.
+async function checkGallery(page, player, shots) {
+  let s = await player.waitFor('the kept picture after the reload', (st) => st.ready && st.pictures === 1, 20);
+  const names = await page.evaluate(() => window.sbPictures());
+  check(names.length === 1 && /^level-1-\d{8}T\d{6}Z\.png$/.test(names[0]), 'one picture of level 1 in IndexedDB', names);
+  await player.tap('gallery');
+  s = await player.waitFor('the gallery with its thumbnail', (st) => st.layout.panels.gallery && st.layout.panels.gallery.open &&
+    st.galleryCells === 1 && st.galleryCell0Loaded && st.controls.galleryCell0.tappable, 10);
+  checkLayout(s, 'gallery', PHONE.viewport.width, PHONE.viewport.height);
+  await page.screenshot({ path: shots('08-gallery.png') });
+  await player.tap('galleryCell0');
+  s = await player.waitFor('the picture large', (st) => st.controls.gallerySave.tappable && st.controls.galleryViewerClose.tappable, 10);
+  checkLayout(s, 'gallery picture', PHONE.viewport.width, PHONE.viewport.height);
+  await page.screenshot({ path: shots('09-gallery-picture.png') });
+
+  // No Web Share API (desktop Chromium): a download of the PNG.
+  await page.evaluate(() => {
+    for (const k of ['share', 'canShare']) {
+      try { delete Navigator.prototype[k]; } catch (e) { /* not there */ }
+      Object.defineProperty(navigator, k, { configurable: true, value: undefined });
+    }
+  });
+  const download = page.waitForEvent('download', { timeout: 10000 });
+  await player.tap('gallerySave');
+  const file = await download;
+  check(file.suggestedFilename() === 'sketchbloom-' + names[0], 'the download is the picture', file.suggestedFilename());
+  const bytes = fs.readFileSync(await file.path());
+  check(bytes.length > 1000 && bytes.slice(1, 4).toString() === 'PNG', 'the downloaded file is a PNG', bytes.length);
+  await player.waitFor('the download to be told', (st) => st.galleryStatus === 'Saved to your downloads', 10);
+
+  // A phone that shares files: the share sheet gets the PNG.
+  await page.evaluate(() => {
+    window.sbShared = null;
+    Object.defineProperty(navigator, 'canShare', { configurable: true, value: (d) => !!(d && d.files && d.files.length) });
+    Object.defineProperty(navigator, 'share', { configurable: true, value: async (d) => {
+      window.sbShared = d.files.map((f) => ({ name: f.name, type: f.type, size: f.size }));
+    } });
+  });
+  await player.tap('gallerySave');
+  await player.waitFor('the share to be told', (st) => st.galleryStatus === 'Shared', 10);
+  const shared = await page.evaluate(() => window.sbShared);
+  check(shared && shared.length === 1 && shared[0].type === 'image/png' && shared[0].size > 1000 &&
+    shared[0].name === 'sketchbloom-' + names[0], 'the share sheet gets the PNG', shared);
+
+  await player.tap('galleryViewerClose');
+  await player.tap('galleryClose');
+  await player.waitFor('the gallery to close', (st) => !st.layout.panels.gallery && st.controls.gallery.tappable, 10);
 }
 
 async function main() {
@@ -598,6 +650,7 @@ async function main() {
       'the context was lost mid-painting with paint to keep and with a finished area', figures.contextLoss);
     check(traced.dark > 0, 'the traced outlines show', traced);
     s = await player.waitFor('the win panel', (st) => st.won, 20);
+    s = await player.waitFor('the picture of the win to be kept', (st) => st.pictures === 1, 20);
     s = await player.waitFor('the next button', (st) => st.controls.next.tappable, 10);
     checkLayout(s, 'win', PHONE.viewport.width, PHONE.viewport.height);
     await page.screenshot({ path: shots('05-win.png') });
@@ -653,6 +706,7 @@ async function main() {
     check(kept.length === 1, 'the unreadable text is kept aside under its own key', aside.keys);
     const keptText = await fresh.evaluate((k) => localStorage.getItem(k), kept[0]);
     check(keptText === '{ not a store', 'the kept text is the unreadable one', keptText);
+    await checkGallery(fresh, again, shots);
     await context.close();
 
     await oneGamePerProfile(browser, url, shots, logs);
@@ -668,7 +722,7 @@ async function main() {
   }
   fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
   fs.writeFileSync(path.join(opts.out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
-  console.log('web e2e: installed and offline, level 1 won with touches through a lost context, progress restored; ' +
+  console.log('web e2e: installed and offline, level 1 won with touches through a lost context, progress restored, its picture kept, shown and saved; ' +
     'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both; sideways and wide screens');
   console.log(JSON.stringify(figures, null, 2));
   console.log('screenshots in ' + opts.out);

@@ -7,6 +7,7 @@
 #include "engine/ui/Font.h"
 #include "game/PlayScene.h"
 #include "platform/web/main/WebHost.h"
+#include "platform/web/main/WebPictureStore.h"
 #include "sdk/Services.h"
 #include <emscripten/emscripten.h>
 #include <memory>
@@ -52,6 +53,7 @@ int main() {
     sdk::DeploymentSettings deployment = sdk::DeploymentSettings::Load(content + "/config/deployment.json");
     if (deployment.remoteConfig.url.empty()) deployment.remoteConfig.url = kRemoteValues;
     sdk::Services::StartLocal(deployment, kRecords);
+    PictureStore::Use(std::make_unique<WebPictureStore>());
 
     eng::WebHost::Mark("servicesStarted");
     const bool started =

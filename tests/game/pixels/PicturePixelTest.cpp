@@ -1,4 +1,5 @@
 #include "area/ColorArea.h"
+#include "bench/support/AllocScope.h"
 #include "engine/app/MainThreadQueue.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/gl/GlRenderBackend.h"
@@ -103,6 +104,14 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
             w.areas.push_back({a.cachedAreaPoints, pick == 0 ? a.colorA : pick == 1 ? a.colorB : a.colorC});
         }
         won.push_back(w);
+        if (level == 2) {
+            // Once the picture is handed over, the frames of the win panel allocate nothing for it.
+            Settle();
+            Step(5);
+            AllocScope allocations;
+            Step(30);
+            EXPECT_EQ(allocations.Allocations(), 0u) << "frames after the capture";
+        }
         ASSERT_TRUE(player->PressNext()) << player->LastFailure();
     }
     Settle();
