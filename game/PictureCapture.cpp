@@ -11,14 +11,21 @@
 #include <cmath>
 #include <limits>
 
+PictureCapture::PictureCapture() = default;
+PictureCapture::~PictureCapture() = default;
+
 void PictureCapture::Awake() {
     // Stores hand their results back through the main-thread queue.
     GetEngine().GetSystem<eng::MainThreadQueue>();
     renderers.reserve(256);
+    drawn.reserve(256);
 }
+
+void PictureCapture::OnDestroy() { Abandon(); }
 
 void PictureCapture::Begin(int levelNumber, const std::vector<eng::GameObject*>& objects, eng::Color paperColor) {
     if (!PictureStore::Current()) return;
+    Abandon();
     level = levelNumber;
     paper = paperColor;
     roots.clear();
@@ -28,21 +35,32 @@ void PictureCapture::Begin(int levelNumber, const std::vector<eng::GameObject*>&
     waitFrames = kSettleFrames;
 }
 
+void PictureCapture::Abandon() {
+    if (target) target->Release();
+    target.reset();
+    picture = {};
+    drawn.clear();
+    stage = Stage::Idle;
+}
+
 void PictureCapture::LateUpdate() {
     if (stage == Stage::Settling) {
         if (--waitFrames > 0) return;
-        stage = Render() ? Stage::Shrinking : Stage::Idle;
-    } else if (stage == Stage::Shrinking) {
-        stage = Stage::Idle;
-        const int longSide = std::max(picture.width, picture.height);
-        PictureStore::Pixels thumbnail = PictureStore::Shrink(picture, longSide / PictureStore::kThumbnailSize);
-        if (PictureStore* store = PictureStore::Current()) store->Add(level, std::move(picture), std::move(thumbnail));
-        picture = {};
-        ++captured;
+        if (!Prepare()) return Abandon();
+        stage = Stage::Drawing;
+        nextBand = 0;
+        return; // the target's storage is made in this frame, the first band drawn in the next
     }
+    if (stage != Stage::Drawing) return;
+    if (nextBand < kBands) {
+        if (!DrawBand(nextBand++)) Abandon();
+        return;
+    }
+    Finish();
 }
 
-bool PictureCapture::Render() {
+// Where the picture lies and how big it is; the target to draw it in.
+bool PictureCapture::Prepare() {
     renderers.clear();
     for (const auto& root : roots)
         if (eng::GameObject* o = root.Get()) o->GetComponentsInChildren<eng::Renderer>(renderers);
@@ -72,8 +90,8 @@ bool PictureCapture::Render() {
     h = std::max(h, w / kMaxAspect);
     const float cx = (b.x + b.z) * 0.5f, cy = (b.y + b.w) * 0.5f;
     worldRect = {cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f};
-    // Sides in whole thumbnail steps, so the thumbnail is an exact shrink.
-    const int step = PictureStore::kPictureSize / PictureStore::kThumbnailSize;
+    // Sides in whole thumbnail steps (so the thumbnail is an exact shrink) and whole bands.
+    const int step = PictureStore::kPictureSize / PictureStore::kThumbnailSize * kBands;
     const int longSide = PictureStore::kPictureSize;
     const int shortSide = std::max(step, static_cast<int>(std::lround(static_cast<float>(longSide) * std::min(w, h) /
                                                                       std::max(w, h) / static_cast<float>(step))) * step);
@@ -86,22 +104,37 @@ bool PictureCapture::Render() {
         const float fit = h * static_cast<float>(pw) / static_cast<float>(ph);
         worldRect.x = cx - fit * 0.5f, worldRect.z = cx + fit * 0.5f;
     }
-
     std::sort(renderers.begin(), renderers.end(), [](const eng::Renderer* a, const eng::Renderer* c) {
         return a->sortingOrder != c->sortingOrder ? a->sortingOrder < c->sortingOrder : a->Serial() < c->Serial();
     });
-    eng::RenderSystem& rs = GetEngine().GetSystem<eng::RenderSystem>();
-    eng::RenderBackend& backend = rs.Backend();
-    eng::RenderTexture target(pw, ph, eng::RenderTextureFormat::Default, true);
-    if (!target.Create()) {
+    drawn.clear();
+    for (eng::Renderer* r : renderers) drawn.emplace_back(r);
+    renderers.clear();
+    target = std::make_unique<eng::RenderTexture>(pw, ph, eng::RenderTextureFormat::Default, true);
+    if (!target->Create()) {
         eng::Log::Warning("Pictures: no off-screen target of " + std::to_string(pw) + "x" + std::to_string(ph));
         return false;
     }
-    const eng::Matrix4 viewProjection =
-        eng::Matrix4::Ortho(worldRect.x, worldRect.z, worldRect.y, worldRect.w, -100.0f, 100.0f);
-    backend.BeginPass(viewProjection, &target, true, paper,
-                      {0.0f, 0.0f, static_cast<float>(pw), static_cast<float>(ph)});
-    for (eng::Renderer* r : renderers) {
+    picture.width = pw;
+    picture.height = ph;
+    picture.rgba.assign(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4u, 0);
+    return true;
+}
+
+// One horizontal band: its own slice of the world onto its rows of the target.
+bool PictureCapture::DrawBand(int band) {
+    const int pw = picture.width, bandHeight = picture.height / kBands, y0 = band * bandHeight;
+    const float worldHeight = worldRect.w - worldRect.y;
+    const float b0 = worldRect.y + worldHeight * static_cast<float>(y0) / static_cast<float>(picture.height);
+    const float b1 = worldRect.y + worldHeight * static_cast<float>(y0 + bandHeight) / static_cast<float>(picture.height);
+    eng::RenderSystem& rs = GetEngine().GetSystem<eng::RenderSystem>();
+    eng::RenderBackend& backend = rs.Backend();
+    const eng::Matrix4 viewProjection = eng::Matrix4::Ortho(worldRect.x, worldRect.z, b0, b1, -100.0f, 100.0f);
+    backend.BeginPass(viewProjection, target.get(), true, paper,
+                      {0.0f, static_cast<float>(y0), static_cast<float>(pw), static_cast<float>(bandHeight)});
+    for (const auto& ref : drawn) {
+        eng::Renderer* r = ref.Get();
+        if (!r || !r->IsActiveAndEnabled()) continue;
         const eng::Mesh* mesh = r->DrawMesh();
         const eng::Material* material = r->GetSharedMaterial().get();
         if (!mesh || !material || mesh->IndexCount() == 0) continue;
@@ -115,16 +148,26 @@ bool PictureCapture::Render() {
         backend.Draw(item);
     }
     backend.EndPass();
-    const bool read = backend.ReadPixels(&target, 0, 0, pw, ph, picture.rgba);
-    target.Release();
+    const bool read = backend.ReadPixels(target.get(), 0, y0, pw, bandHeight, bandPixels);
     // The screen's own immediate target again (painting bakes through it).
     rs.SetRenderTarget(rs.RenderTarget());
-    if (!read) {
+    if (!read || bandPixels.size() < static_cast<size_t>(pw) * static_cast<size_t>(bandHeight) * 4u) {
         eng::Log::Info("Pictures: this renderer cannot read pixels back; no picture kept");
-        picture = {};
         return false;
     }
-    picture.width = pw;
-    picture.height = ph;
+    std::copy(bandPixels.begin(), bandPixels.begin() + static_cast<std::ptrdiff_t>(pw) * bandHeight * 4,
+              picture.rgba.begin() + static_cast<std::ptrdiff_t>(pw) * y0 * 4);
     return true;
+}
+
+void PictureCapture::Finish() {
+    if (target) target->Release();
+    target.reset();
+    stage = Stage::Idle;
+    const int longSide = std::max(picture.width, picture.height);
+    PictureStore::Pixels thumbnail = PictureStore::Shrink(picture, longSide / PictureStore::kThumbnailSize);
+    if (PictureStore* store = PictureStore::Current()) store->Add(level, std::move(picture), std::move(thumbnail));
+    picture = {};
+    drawn.clear();
+    ++captured;
 }
