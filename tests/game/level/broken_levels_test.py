@@ -4,6 +4,12 @@ naming the fault, exit with a failure code, and never crash or hang.
    broken_levels_test.py GAME LEVELCHECK"""
 import json, os, subprocess, sys, tempfile
 
+# Under the sanitizer run the preload is meant for the programs under test,
+# not for this interpreter: the CMake wrapper hands it over in SB_CHILD_PRELOAD.
+child_env = dict(os.environ)
+if child_env.get("SB_CHILD_PRELOAD"):
+    child_env["LD_PRELOAD"] = child_env.pop("SB_CHILD_PRELOAD")
+
 game, levelcheck = sys.argv[1], sys.argv[2]
 
 LINE = {"name": "Line", "id": "line", "spline": {"closed": True, "points": [[-10, -10], [-10, 10], [10, 10], [10, -10]]}}
@@ -77,7 +83,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 ("game", [game, "--headless", "--content", folder])]
         for who, cmd in runs:
             try:
-                p = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=20)
+                p = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=20, env=child_env)
             except subprocess.TimeoutExpired:
                 print("FAIL %s: %s hangs" % (name, who))
                 failures += 1
