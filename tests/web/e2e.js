@@ -556,8 +556,9 @@ async function main() {
     const repeat = bytesSince(server, mark);
     figures.repeatVisitBytes = repeat.total;
     figures.repeatVisit = repeat.byPath;
-    // The browser may still look for a new service worker (sw.js); nothing else.
-    const fromNetwork = Object.keys(repeat.byPath).filter((k) => k.split(' ')[0] !== '/sw.js');
+    // The browser may still look for a new service worker (sw.js), and the
+    // remote values are asked of the site at each start; nothing else.
+    const fromNetwork = Object.keys(repeat.byPath).filter((k) => !['/sw.js', '/remote_config.json'].includes(k.split(' ')[0]));
     check(fromNetwork.length === 0, 'a repeat visit takes none of the game\'s files from the network', repeat.byPath);
     await cdp.send('Network.emulateNetworkConditions', { ...FULL_SPEED, offline: true });
     await page.reload();
