@@ -63,8 +63,7 @@ ColorArea::ColorArea()
     : shaderId_CenterSize(eng::Shader::PropertyToID("_CenterSize")),
       shaderId_MainTex(eng::Shader::PropertyToID("_MainTex")),
       shaderId_MainTex_ST(eng::Shader::PropertyToID("_MainTex_ST")),
-      shaderId_Color(eng::Shader::PropertyToID("_Color")),
-      shaderId_Alpha(eng::Shader::PropertyToID("_Alpha")) {}
+      shaderId_Color(eng::Shader::PropertyToID("_Color")), shaderId_Alpha(eng::Shader::PropertyToID("_Alpha")) {}
 
 ColorArea::~ColorArea() { ReleaseAll(); }
 
@@ -205,7 +204,8 @@ void ColorArea::SetLayerOrder(int order) {
 }
 
 void ColorArea::SetAsColorDrawMask(bool flag) {
-    if (eng::MeshRenderer* r = meshRenderer.Get()) r->SetSharedMaterial(flag ? colorStencilMaskMaterial : colorMaterial);
+    if (eng::MeshRenderer* r = meshRenderer.Get())
+        r->SetSharedMaterial(flag ? colorStencilMaskMaterial : colorMaterial);
 }
 
 void ColorArea::SetPatternEnabled(bool flag) {
@@ -253,13 +253,16 @@ void ColorArea::Draw(Vec2 p1, Vec2 p2) {
     const float length = delta.Magnitude();
     // A stroke from or to nowhere (NaN, infinity, or so far apart that the
     // length overflows) paints nothing and leaves drawLength as it was.
-    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) || !std::isfinite(length))
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y) ||
+        !std::isfinite(length))
         return;
     if (tempDrawMesh && tempDrawMesh->Indices().capacity() < 18 * kSegmentReserve) ReserveStrokeBuffers();
     const Vec2 direction = length > 0.00001f ? delta / length : Vec2{};
     const Vec2 normal{-direction.y, direction.x};
     // Longer strokes than any picture's get longer pieces rather than more.
-    const int count = static_cast<int>(std::min(std::floor(length * kPiecesPerUnit), static_cast<float>(kMaxPiecesPerStroke - 1))) + 1;
+    const int count =
+        static_cast<int>(std::min(std::floor(length * kPiecesPerUnit), static_cast<float>(kMaxPiecesPerStroke - 1))) +
+        1;
     const float step = length / static_cast<float>(count);
     for (int i = 0; i < count; ++i) {
         DrawSegment piece;
@@ -361,7 +364,6 @@ void ColorArea::ReserveStrokeBuffers() {
 }
 
 void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }
-
 
 void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& target) {
     target.Clear();

@@ -8,10 +8,8 @@ float Segment::GetDistance(Vec2 p) const {
     Vec2 v = p - start;
     const float d = Vec2::Dot(v, delta);
     if (d > 0.0f) {
-        if (d > deltaMagnitudeSquare)
-            v = p - end;
-        else
-            v = v - delta * (d / deltaMagnitudeSquare);
+        if (d > deltaMagnitudeSquare) v = p - end;
+        else v = v - delta * (d / deltaMagnitudeSquare);
     }
     return v.Magnitude();
 }

@@ -90,8 +90,8 @@ public:
         // Wholly beyond one edge: the product is linear over the box, so its
         // least value is at a corner.
         for (const Edge& e : e_) {
-            const double low = e.dx * (double(e.dx >= 0 ? b.y0 : b.y1) - e.ay) -
-                               e.dy * (double(e.dy >= 0 ? b.x1 : b.x0) - e.ax);
+            const double low =
+                e.dx * (double(e.dx >= 0 ? b.y0 : b.y1) - e.ay) - e.dy * (double(e.dy >= 0 ? b.x1 : b.x0) - e.ax);
             if (low > need) return true;
         }
         // Past the triangle's extent on one side: beyond one or the other
@@ -269,8 +269,10 @@ public:
         double span = 0, areaTerms = std::fabs((double(B.x) - A.x) * (double(C.y) - A.y)) +
                                      std::fabs((double(B.y) - A.y) * (double(C.x) - A.x));
         for (int i = 0; i < 3; ++i)
-            span = std::max(span, std::fabs(double(v[(i + 1) % 3].x) - v[i].x) + std::fabs(double(v[(i + 1) % 3].y) - v[i].y));
-        const double need = (3.0 * (kRelativeError * span * reach_ + kUnderflow) + kRelativeError * areaTerms + kUnderflow) * 1.0001;
+            span = std::max(span, std::fabs(double(v[(i + 1) % 3].x) - v[i].x) +
+                                      std::fabs(double(v[(i + 1) % 3].y) - v[i].y));
+        const double need =
+            (3.0 * (kRelativeError * span * reach_ + kUnderflow) + kRelativeError * areaTerms + kUnderflow) * 1.0001;
         const float ax0 = std::min({A.x, B.x, C.x}), ax1 = std::max({A.x, B.x, C.x});
         const float ay0 = std::min({A.y, B.y, C.y}), ay1 = std::max({A.y, B.y, C.y});
         // The two edges at the corner reaching a side extend back from it
@@ -284,9 +286,11 @@ public:
         if (!(tx0 < ax0 && tx1 > ax1 && ty0 < ay0 && ty1 > ay1)) return -1;
         const int c0 = Col(tx0), c1 = Col(tx1);
         for (int r = Row(ty0), rEnd = Row(ty1); r <= rEnd; ++r) {
-            const int from = start_[static_cast<size_t>(r * cols_ + c0)], to = start_[static_cast<size_t>(r * cols_ + c1 + 1)];
+            const int from = start_[static_cast<size_t>(r * cols_ + c0)],
+                      to = start_[static_cast<size_t>(r * cols_ + c1 + 1)];
             // Lanes past the run hold other real points or NaN: testing them is harmless.
-            if (to > from && AnyInside(A, B, C, xs_.data() + from, ys_.data() + from, (to - from + kLanes - 1) / kLanes * kLanes))
+            if (to > from &&
+                AnyInside(A, B, C, xs_.data() + from, ys_.data() + from, (to - from + kLanes - 1) / kLanes * kLanes))
                 return 1;
         }
         return 0;
@@ -295,8 +299,12 @@ public:
 private:
     // Monotone in x and y, so a range of coordinates maps to a range of cells.
     // Clamped before the conversion, which then truncates as floor would.
-    int Col(float x) const { return static_cast<int>(std::clamp((x - x0_) * scaleX_, 0.0f, static_cast<float>(cols_ - 1))); }
-    int Row(float y) const { return static_cast<int>(std::clamp((y - y0_) * scaleY_, 0.0f, static_cast<float>(rows_ - 1))); }
+    int Col(float x) const {
+        return static_cast<int>(std::clamp((x - x0_) * scaleX_, 0.0f, static_cast<float>(cols_ - 1)));
+    }
+    int Row(float y) const {
+        return static_cast<int>(std::clamp((y - y0_) * scaleY_, 0.0f, static_cast<float>(rows_ - 1)));
+    }
 
     float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, scaleX_ = 1, scaleY_ = 1;
     double reach_ = 0; // the ring's larger extent: no two of its points are further apart along x or y

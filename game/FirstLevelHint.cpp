@@ -62,7 +62,8 @@ void FirstLevelHint::Place() {
     auto clampY = [&](float y) { return std::clamp(y, low, std::max(low, high)); };
     Vec2 at{tip.x - handX, clampY(tip.y - half.y - kGap)};
     if (at.y + half.y > tip.y - kGap * 0.5f) at.y = clampY(tip.y + half.y + kGap);
-    at.x = std::clamp(at.x, -room.x + margin.x + half.x, std::max(-room.x + margin.x + half.x, room.x - margin.x - half.x));
+    at.x = std::clamp(at.x, -room.x + margin.x + half.x,
+                      std::max(-room.x + margin.x + half.x, room.x - margin.x - half.x));
     b->anchoredPosition = at;
     if (eng::RectTransform* h = hand.Get()) h->anchoredPosition = {handX, 4.0f * std::sin(time * 6.0f)};
 }

@@ -33,15 +33,15 @@ public:
 
     // --- editor ---
     eng::Ref<Script> script;
-    eng::Ref<eng::Camera> worldCamera;     // shows the pencil
-    eng::Ref<eng::RectTransform> area;     // the canvas rectangle the hint moves in
-    eng::Ref<eng::RectTransform> bubble;   // anchored at the area's centre
-    eng::Ref<eng::CanvasGroup> group;      // fades the bubble
+    eng::Ref<eng::Camera> worldCamera;   // shows the pencil
+    eng::Ref<eng::RectTransform> area;   // the canvas rectangle the hint moves in
+    eng::Ref<eng::RectTransform> bubble; // anchored at the area's centre
+    eng::Ref<eng::CanvasGroup> group;    // fades the bubble
     eng::Ref<eng::Text> label;
-    eng::Ref<eng::RectTransform> hand;     // bobs inside the bubble
-    eng::Vec2 margin{40.0f, 40.0f};        // kept from the area's edges
-    float bottomReserve = 0.0f;            // canvas units along the bottom kept free (the banner)
-    float topReserve = 0.0f;               // and along the top (the top bar)
+    eng::Ref<eng::RectTransform> hand; // bobs inside the bubble
+    eng::Vec2 margin{40.0f, 40.0f};    // kept from the area's edges
+    float bottomReserve = 0.0f;        // canvas units along the bottom kept free (the banner)
+    float topReserve = 0.0f;           // and along the top (the top bar)
 
     Hint Shown() const { return shown; }
     static bool Done(Hint hint);

@@ -94,7 +94,8 @@ bool PictureCapture::Prepare() {
     const int step = PictureStore::kPictureSize / PictureStore::kThumbnailSize * kBands;
     const int longSide = PictureStore::kPictureSize;
     const int shortSide = std::max(step, static_cast<int>(std::lround(static_cast<float>(longSide) * std::min(w, h) /
-                                                                      std::max(w, h) / static_cast<float>(step))) * step);
+                                                                      std::max(w, h) / static_cast<float>(step))) *
+                                             step);
     const int pw = w >= h ? longSide : shortSide, ph = w >= h ? shortSide : longSide;
     // Keep the pixels square.
     if (w >= h) {
@@ -126,7 +127,8 @@ bool PictureCapture::DrawBand(int band) {
     const int pw = picture.width, bandHeight = picture.height / kBands, y0 = band * bandHeight;
     const float worldHeight = worldRect.w - worldRect.y;
     const float b0 = worldRect.y + worldHeight * static_cast<float>(y0) / static_cast<float>(picture.height);
-    const float b1 = worldRect.y + worldHeight * static_cast<float>(y0 + bandHeight) / static_cast<float>(picture.height);
+    const float b1 =
+        worldRect.y + worldHeight * static_cast<float>(y0 + bandHeight) / static_cast<float>(picture.height);
     eng::RenderSystem& rs = GetEngine().GetSystem<eng::RenderSystem>();
     eng::RenderBackend& backend = rs.Backend();
     const eng::Matrix4 viewProjection = eng::Matrix4::Ortho(worldRect.x, worldRect.z, b0, b1, -100.0f, 100.0f);

@@ -22,8 +22,8 @@ class RenderTexture;
 class PictureCapture : public eng::Component {
 public:
     static constexpr int kSettleFrames = 2;
-    static constexpr int kBands = 4; // one drawn and read back per frame
-    static constexpr float kMargin = 0.06f;    // of the picture's long side, on every edge
+    static constexpr int kBands = 4;                 // one drawn and read back per frame
+    static constexpr float kMargin = 0.06f;          // of the picture's long side, on every edge
     static constexpr float kMaxAspect = 4.0f / 3.0f; // flatter or taller pictures get paper added
 
     // The renderers under these objects draw the picture, on `paper`.

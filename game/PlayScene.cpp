@@ -98,10 +98,10 @@ constexpr Vec2 kWinUpperRight{-100.0f, -490.0f};
 
 // --- world ---
 constexpr float kStartOrthographicSize = 70.0f;
-constexpr Vec3 kLoadingOrigin{0.0f, 5000.0f, 0.0f};  // far from any level
-constexpr Vec3 kEffectsOrigin{5000.0f, 0.0f, 0.0f};  // the confetti's own camera
-constexpr float kLoadingPenHeight = 330.0f; // canvas units
-constexpr int kEffectsLayer = 8; // drawn by the confetti's camera only
+constexpr Vec3 kLoadingOrigin{0.0f, 5000.0f, 0.0f}; // far from any level
+constexpr Vec3 kEffectsOrigin{5000.0f, 0.0f, 0.0f}; // the confetti's own camera
+constexpr float kLoadingPenHeight = 330.0f;         // canvas units
+constexpr int kEffectsLayer = 8;                    // drawn by the confetti's camera only
 constexpr int kMarkSortingOrder = 60;
 constexpr int kCoolEffectSortingOrder = 300;
 
@@ -143,7 +143,8 @@ std::shared_ptr<eng::Sprite> PraiseSprite(size_t i) {
     if (i >= made.size()) return nullptr;
     if (!made[i]) {
         const PraiseWordSprites::Style style;
-        made[i] = font ? PraiseWordSprites::Word(PraiseWords()[i], *font, style, i) : PraiseWordSprites::StarBadge(style, i);
+        made[i] =
+            font ? PraiseWordSprites::Word(PraiseWords()[i], *font, style, i) : PraiseWordSprites::StarBadge(style, i);
     }
     return made[i];
 }
@@ -205,8 +206,8 @@ eng::Button* AddButton(GameObject* o, std::function<void()> onClick, const std::
 
 // A rounded pill button with a label.
 eng::Button* PillButton(GameObject* parent, const char* name, Vec2 anchor, Vec2 position, Vec2 size,
-                        const std::string& label, float fontSize, Color fill, Color text,
-                        std::function<void()> onClick, const std::shared_ptr<eng::AudioClip>& click) {
+                        const std::string& label, float fontSize, Color fill, Color text, std::function<void()> onClick,
+                        const std::shared_ptr<eng::AudioClip>& click) {
     GameObject* o = UiObject(name, parent, anchor, position, size);
     const int w = static_cast<int>(size.x * 0.5f), h = static_cast<int>(size.y * 0.5f);
     auto sprite = UiArt::RoundedRect(w, h, static_cast<float>(h) * 0.5f);
@@ -267,10 +268,10 @@ std::shared_ptr<eng::AnimationClip> PraisePopClip() {
                                         {0.32f, 1.0f, 0.0f, 0.0f},
                                         {1.05f, 1.0f, 0.0f, 0.0f},
                                         {1.35f, 0.7f, 0.0f, 0.0f}}));
-    clip->SetCurve("Word", eng::AnimatedProperty::Opacity,
-                   eng::AnimationCurve({{0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}, {1.35f, 0.0f, 0.0f, 0.0f}}));
-    clip->SetCurve("Word", eng::AnimatedProperty::PositionY,
-                   eng::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.35f, 3.0f));
+    clip->SetCurve(
+        "Word", eng::AnimatedProperty::Opacity,
+        eng::AnimationCurve({{0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}, {1.35f, 0.0f, 0.0f, 0.0f}}));
+    clip->SetCurve("Word", eng::AnimatedProperty::PositionY, eng::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.35f, 3.0f));
     return clip;
 }
 
@@ -514,8 +515,8 @@ void BuildTopBar(PlayScene& scene, GameObject* canvas, PlayUIController& ui, eng
 
 // A small round button just under a top corner of the bar, so it fades with it;
 // `inward` counts the buttons already in that corner.
-eng::Button* CornerButton(GameObject* top, const char* name, bool left, const char* glyph, std::function<void()> onClick,
-                          const std::shared_ptr<eng::AudioClip>& click, int inward = 0) {
+eng::Button* CornerButton(GameObject* top, const char* name, bool left, const char* glyph,
+                          std::function<void()> onClick, const std::shared_ptr<eng::AudioClip>& click, int inward = 0) {
     const float step = static_cast<float>(inward) * (kCornerButtonSize + 30.0f);
     const float x = left ? 30.0f + kCornerButtonSize * 0.5f + step : -30.0f - kCornerButtonSize * 0.5f - step;
     GameObject* o = UiObject(name, top, {left ? 0.0f : 1.0f, 0.0f}, {x, -kCornerButtonSize * 0.5f - 10.0f},
@@ -576,16 +577,19 @@ void BuildColorButtons(PlayScene& scene, GameObject* canvas, PlayUIController& u
     ui.colorButtonsCanvasGroup.Reset(group);
     eng::Ref<PlayUIController> uiRef(&ui);
     for (int i = 0; i < 3; ++i) {
-        GameObject* slot = UiObject("Color", row, {0.5f, 0.5f},
-                                    {(static_cast<float>(i) - 1.0f) * kColorButtonSpacing, 0.0f},
-                                    {kColorButtonSize, kColorButtonSize});
+        GameObject* slot =
+            UiObject("Color", row, {0.5f, 0.5f}, {(static_cast<float>(i) - 1.0f) * kColorButtonSpacing, 0.0f},
+                     {kColorButtonSize, kColorButtonSize});
         AddShadow(slot, UiArt::Disc(static_cast<int>(kColorButtonSize)), {0, -10});
         auto* image = AddImage(slot, UiArt::Disc(static_cast<int>(kColorButtonSize)), Color::White());
         GameObject* ring = Stretch("Ring", slot);
         AddImage(ring, UiArt::Ring(static_cast<int>(kColorButtonSize), 12.0f), Color::White(), false);
-        eng::Button* button = AddButton(slot, [uiRef, i] {
-            if (PlayUIController* u = uiRef.Get()) u->ChooseColor(i);
-        }, click);
+        eng::Button* button = AddButton(
+            slot,
+            [uiRef, i] {
+                if (PlayUIController* u = uiRef.Get()) u->ChooseColor(i);
+            },
+            click);
         button->targetGraphic.Reset(image);
         scene.colorButtons[static_cast<size_t>(i)].Reset(button);
         (i == 0 ? ui.imageColorButtonA : i == 1 ? ui.imageColorButtonB : ui.imageColorButtonC).Reset(image);
@@ -594,9 +598,12 @@ void BuildColorButtons(PlayScene& scene, GameObject* canvas, PlayUIController& u
 
     GameObject* done = UiObject("Done", canvas, {0.5f, 0.0f}, {0.0f, kButtonRowY}, {210, 210});
     auto* doneImage = AddImage(done, UiArt::DoneBadge(210, kAccent), Color::White().WithAlpha(0.0f));
-    eng::Button* doneButton = AddButton(done, [uiRef] {
-        if (PlayUIController* u = uiRef.Get()) u->ColorDrawDone();
-    }, click);
+    eng::Button* doneButton = AddButton(
+        done,
+        [uiRef] {
+            if (PlayUIController* u = uiRef.Get()) u->ColorDrawDone();
+        },
+        click);
     doneButton->transition = eng::SelectableTransition::None;
     ui.drawColorDoneButton.Reset(doneImage);
     scene.doneButton.Reset(doneButton);
@@ -619,14 +626,18 @@ void BuildWinPanel(PlayScene& scene, GameObject* canvas, PlayUIController& ui,
 
     GameObject* bottom = Stretch("Bottom", panel);
     ui.levelCompletedBottomCanvasGroup.Reset(bottom->AddComponent<eng::CanvasGroup>());
-    scene.nextButton.Reset(PillButton(bottom, "Next", {0.5f, 0.0f}, {0.0f, 440.0f}, {640, 170}, "NEXT", 80.0f, kAccent,
-                                      Color::White(), [uiRef] {
-                                          if (PlayUIController* u = uiRef.Get()) u->NextLevel();
-                                      }, click));
-    scene.replayButton.Reset(PillButton(bottom, "Replay", {0.5f, 0.0f}, {0.0f, 250.0f}, {440, 130},
-                                        "\xE2\x86\xBA  REPLAY", 56.0f, Color::White(), kInk, [uiRef] {
-                                            if (PlayUIController* u = uiRef.Get()) u->ReplayLevel();
-                                        }, click));
+    scene.nextButton.Reset(PillButton(
+        bottom, "Next", {0.5f, 0.0f}, {0.0f, 440.0f}, {640, 170}, "NEXT", 80.0f, kAccent, Color::White(),
+        [uiRef] {
+            if (PlayUIController* u = uiRef.Get()) u->NextLevel();
+        },
+        click));
+    scene.replayButton.Reset(PillButton(
+        bottom, "Replay", {0.5f, 0.0f}, {0.0f, 250.0f}, {440, 130}, "\xE2\x86\xBA  REPLAY", 56.0f, Color::White(), kInk,
+        [uiRef] {
+            if (PlayUIController* u = uiRef.Get()) u->ReplayLevel();
+        },
+        click));
 
     auto* sound = panel->AddComponent<eng::AudioSource>();
     sound->playOnAwake = false;
@@ -685,8 +696,8 @@ RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::share
 
     eng::Ref<RatePopup> ref(popup);
     for (int i = 0; i < RatePopup::kStarCount; ++i) {
-        GameObject* slot = UiObject("Star", panel, {0.5f, 0.5f}, {(static_cast<float>(i) - 2.0f) * 150.0f, 10.0f},
-                                    {140, 140});
+        GameObject* slot =
+            UiObject("Star", panel, {0.5f, 0.5f}, {(static_cast<float>(i) - 2.0f) * 150.0f, 10.0f}, {140, 140});
         AddImage(slot, nullptr, Color::Clear()); // the slot's touch area
         GameObject* gray = Stretch("Gray", slot);
         popup->imagesStarGray[static_cast<size_t>(i)].Reset(AddImage(gray, UiArt::Star(140), kStarGray, false));
@@ -694,14 +705,18 @@ RatePopup* BuildRatePopup(PlayScene& scene, GameObject* canvas, const std::share
         popup->imagesStarGold[static_cast<size_t>(i)].Reset(AddImage(gold, UiArt::Star(140), kGold, false));
         gold->SetActive(false);
         const int stars = i + 1;
-        eng::Button* button = AddButton(slot, [ref, stars] {
-            if (RatePopup* p = ref.Get()) p->SelectStar(stars);
-        }, click);
+        eng::Button* button = AddButton(
+            slot,
+            [ref, stars] {
+                if (RatePopup* p = ref.Get()) p->SelectStar(stars);
+            },
+            click);
         button->transition = eng::SelectableTransition::None;
         scene.starButtons[static_cast<size_t>(i)].Reset(button);
     }
-    scene.rateLaterButton.Reset(PillButton(panel, "Later", {0.5f, 0.0f}, {-190.0f, 120.0f}, {330, 120}, "NOT NOW", 46.0f,
-                                           Color{0.93f, 0.93f, 0.95f, 1.0f}, kInk, Call(ref, &RatePopup::Close), click));
+    scene.rateLaterButton.Reset(PillButton(panel, "Later", {0.5f, 0.0f}, {-190.0f, 120.0f}, {330, 120}, "NOT NOW",
+                                           46.0f, Color{0.93f, 0.93f, 0.95f, 1.0f}, kInk, Call(ref, &RatePopup::Close),
+                                           click));
     scene.rateSubmitButton.Reset(PillButton(panel, "Submit", {0.5f, 0.0f}, {190.0f, 120.0f}, {330, 120}, "SUBMIT",
                                             46.0f, kAccent, Color::White(), Call(ref, &RatePopup::Submit), click));
     blocker->SetActive(false);
@@ -757,8 +772,9 @@ bool PlayScene::LoadLevels(const std::string& cataloguePath, Settings& settings,
         start = end + 1;
     }
     if (result.collection.levelTemplates.size() < result.files.size())
-        eng::Log::Error(cataloguePath + ": " + std::to_string(result.files.size() - result.collection.levelTemplates.size()) +
-                        " of " + std::to_string(result.files.size()) + " levels skipped; playing the other " +
+        eng::Log::Error(cataloguePath + ": " +
+                        std::to_string(result.files.size() - result.collection.levelTemplates.size()) + " of " +
+                        std::to_string(result.files.size()) + " levels skipped; playing the other " +
                         std::to_string(result.collection.levelTemplates.size()));
     settings.levels = std::make_shared<const LevelCollection>(std::move(result.collection));
     return true;

@@ -34,9 +34,9 @@ public:
     struct Settings {
         // The level catalogue, read once by Load; the scene does not start without one.
         std::shared_ptr<const LevelCollection> levels;
-        bool debugOverlay = false;     // the level-jump overlay shows from the start
-        std::string storePageLink;     // empty: the rating popup's default https page
-        bool startServices = true;     // ad manager and analytics dispatch
+        bool debugOverlay = false; // the level-jump overlay shows from the start
+        std::string storePageLink; // empty: the rating popup's default https page
+        bool startServices = true; // ad manager and analytics dispatch
     };
 
     // Reads content/levels/catalogue.json (or the given file). False, with the

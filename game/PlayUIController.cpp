@@ -41,9 +41,8 @@ void PlayUIController::ShowColorButtons() {
     colorButtonsTween.Kill();
     group->gameObject().SetActive(true);
     group->blocksRaycasts = false;
-    colorButtonsTween = UITween::Fade(*group, 1.0f, kColorButtonsFadeIn).OnComplete([group] {
-        group->blocksRaycasts = true;
-    });
+    colorButtonsTween =
+        UITween::Fade(*group, 1.0f, kColorButtonsFadeIn).OnComplete([group] { group->blocksRaycasts = true; });
 }
 
 void PlayUIController::HideColorButtons() {
@@ -51,9 +50,8 @@ void PlayUIController::HideColorButtons() {
     if (!group) return;
     colorButtonsTween.Kill();
     group->blocksRaycasts = false;
-    colorButtonsTween = UITween::Fade(*group, 0.0f, kColorButtonsFadeOut).OnComplete([group] {
-        group->gameObject().SetActive(false);
-    });
+    colorButtonsTween =
+        UITween::Fade(*group, 0.0f, kColorButtonsFadeOut).OnComplete([group] { group->gameObject().SetActive(false); });
 }
 
 void PlayUIController::ChooseColor(int index) {
@@ -93,7 +91,8 @@ void PlayUIController::HidePlay() {
     CanvasGroup* group = playTopCanvasGroup.Get();
     if (!group) return;
     playTopTween.Kill();
-    playTopTween = UITween::Fade(*group, 0.0f, kTopBarFade).OnComplete([group] { group->gameObject().SetActive(false); });
+    playTopTween =
+        UITween::Fade(*group, 0.0f, kTopBarFade).OnComplete([group] { group->gameObject().SetActive(false); });
 }
 
 void PlayUIController::ShowWin() {
@@ -111,7 +110,8 @@ void PlayUIController::ShowWin() {
         if (top->gameObject().ChildCount() > 0) {
             eng::Transform& swell = top->gameObject().GetChild(0)->transform;
             swell.localScale = eng::Vec3{1.0f, 1.0f, 1.0f};
-            winTopSwellTween = eng::TweenSystem::Get().LocalScale(swell, eng::Vec3{1.0f, kWinTopSwellY, 1.0f}, kWinTopSwell);
+            winTopSwellTween =
+                eng::TweenSystem::Get().LocalScale(swell, eng::Vec3{1.0f, kWinTopSwellY, 1.0f}, kWinTopSwell);
         }
     }
     if (CanvasGroup* bottom = levelCompletedBottomCanvasGroup.Get()) {

@@ -195,8 +195,9 @@ void Script::LoadLevel() {
         sprite->gameObject().SetActive(false);
         decorSpriteRenderers.emplace_back(sprite);
         const Vec4 b = SpriteBound(*sprite);
-        if (b.x <= b.z) decorBound = Encapsulate(decorBound, Vec2{(b.x + b.z) * 0.5f, (b.y + b.w) * 0.5f},
-                                                 Vec2{b.z - b.x, b.w - b.y});
+        if (b.x <= b.z)
+            decorBound =
+                Encapsulate(decorBound, Vec2{(b.x + b.z) * 0.5f, (b.y + b.w) * 0.5f}, Vec2{b.z - b.x, b.w - b.y});
     }
 
     for (const auto& splineRef : level->colorSplines) {

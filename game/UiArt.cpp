@@ -56,11 +56,13 @@ std::shared_ptr<eng::Sprite> UiArt::RoundedRect(int width, int height, float rad
     return Cached({2, width, height, radius}, width, height, [width, height, radius](eng::Texture2D& t) {
         std::vector<Vec2> outline;
         const float w = static_cast<float>(width), h = static_cast<float>(height);
-        const Vec2 centres[4] = {{w - radius, h - radius}, {radius, h - radius}, {radius, radius}, {w - radius, radius}};
+        const Vec2 centres[4] = {
+            {w - radius, h - radius}, {radius, h - radius}, {radius, radius}, {w - radius, radius}};
         constexpr int kSteps = 12;
         for (int c = 0; c < 4; ++c)
             for (int s = 0; s <= kSteps; ++s) {
-                const float a = (static_cast<float>(c) + static_cast<float>(s) / kSteps) * std::numbers::pi_v<float> * 0.5f;
+                const float a =
+                    (static_cast<float>(c) + static_cast<float>(s) / kSteps) * std::numbers::pi_v<float> * 0.5f;
                 outline.push_back(centres[c] + Vec2{std::cos(a), std::sin(a)} * radius);
             }
         ProceduralArt::FillPolygon(t, outline, Color::White());
@@ -85,7 +87,7 @@ std::shared_ptr<eng::Sprite> UiArt::DoneBadge(int size, Color disc) {
     return Cached({4, size, size, key}, size, size, [size, disc](eng::Texture2D& t) {
         const float s = static_cast<float>(size), r = s * 0.5f;
         ProceduralArt::FillCircle(t, {r, r}, r - 0.5f, disc);
-        const std::vector<Vec2> check = {{0.26f * s, 0.52f * s}, {0.34f * s, 0.6f * s}, {0.44f * s, 0.5f * s},
+        const std::vector<Vec2> check = {{0.26f * s, 0.52f * s}, {0.34f * s, 0.6f * s},  {0.44f * s, 0.5f * s},
                                          {0.68f * s, 0.74f * s}, {0.76f * s, 0.66f * s}, {0.44f * s, 0.34f * s}};
         ProceduralArt::FillPolygon(t, check, Color::White());
     });

@@ -63,8 +63,8 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
         return;
     }
     if (count > kMaxDots) {
-        eng::Log::Warning("DotLineGenerator: " + std::to_string(count) + " dots capped at " + std::to_string(kMaxDots) + " on " +
-                          gameObject().name);
+        eng::Log::Warning("DotLineGenerator: " + std::to_string(count) + " dots capped at " + std::to_string(kMaxDots) +
+                          " on " + gameObject().name);
         count = kMaxDots;
     }
     const size_t dots = count > 0 ? static_cast<size_t>(count) : 0;

@@ -45,7 +45,8 @@ public:
     // --- search ---
     // Descendants whose name equals `name` (or contains it, when contain), in
     // pre-order when recursive, else direct children only. t itself is never tested.
-    static std::vector<eng::Transform*> Find(const eng::Transform& t, std::string_view name, bool contain, bool recursive);
+    static std::vector<eng::Transform*> Find(const eng::Transform& t, std::string_view name, bool contain,
+                                             bool recursive);
     // First pre-order descendant named exactly `name`; nullptr when none.
     static eng::Transform* FindRecursive(const eng::Transform& t, std::string_view name);
 };

@@ -35,7 +35,7 @@ public:
 
     // --- state ---
     float totalLength = 0.0f;
-    float drawLength = 0.0f; // may pass totalLength
+    float drawLength = 0.0f;                 // may pass totalLength
     std::shared_ptr<eng::Material> material; // the line renderer's own copy, kept even after SetLineMaterial
     MoveAlongPath moveAlongPath;
     bool isStartDotVisible = false;

@@ -12,12 +12,12 @@
 class SubOutlineFactory {
 public:
     struct Settings {
-        float lineWidth = 2.0f;         // SubOutline::radius; the dots are as wide
-        float guideDotRadius = 0.45f;   // half the side of a guide dot
-        float guidePadding = 2.5f;      // wished spacing of guide dots
+        float lineWidth = 2.0f;       // SubOutline::radius; the dots are as wide
+        float guideDotRadius = 0.45f; // half the side of a guide dot
+        float guidePadding = 2.5f;    // wished spacing of guide dots
         eng::Color lineColor{0.16f, 0.16f, 0.18f, 1.0f};
         eng::Color guideColor{0.72f, 0.72f, 0.75f, 1.0f};
-        int sortingOrder = 10;          // guide one below, dots one above
+        int sortingOrder = 10; // guide one below, dots one above
         // Left empty, each is made once per template: the line on "OutlineReveal",
         // dots and guide on "Dot", the dot sprite a white square.
         std::shared_ptr<eng::Material> lineMaterial;

@@ -16,7 +16,8 @@ void AdsData::AddRewardedAdsCount(std::string_view id, int count) {
         if (c.id == id) {
             // Clamped: a counter must not wrap into negative counts.
             const int64_t sum = static_cast<int64_t>(c.count) + count;
-            c.count = static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+            c.count = static_cast<int>(
+                std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
             return;
         }
     rewardedAdCounters.emplace_back(std::string(id), count);

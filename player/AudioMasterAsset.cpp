@@ -20,10 +20,8 @@ std::unique_ptr<AudioMaster> AudioMasterAsset::Load(std::string_view name) {
 }
 
 void AudioMasterAsset::Register(std::string name, Factory factory) {
-    if (factory)
-        Assets()[std::move(name)] = std::move(factory);
-    else
-        Assets().erase(name);
+    if (factory) Assets()[std::move(name)] = std::move(factory);
+    else Assets().erase(name);
 }
 
 std::unique_ptr<AudioMaster> AudioMasterAsset::BuildInstance() {

@@ -307,8 +307,8 @@ struct FilePictureStore::Worker {
         }
         unwritten.push_back(std::move(u));
         if (unwritten.size() > kMaxUnwritten) {
-            Report(eng::LogLevel::Warning, "Pictures: gave up on " + unwritten.front().name.FileName() +
-                                               " after failed writes");
+            Report(eng::LogLevel::Warning,
+                   "Pictures: gave up on " + unwritten.front().name.FileName() + " after failed writes");
             unwritten.erase(unwritten.begin());
         }
         WriteUnwritten();
@@ -320,7 +320,8 @@ struct FilePictureStore::Worker {
             const Unwritten& u = unwritten[written];
             std::string error;
             // The thumbnail first: a picture file is only there once all of it is.
-            if (!WriteWhole(ThumbPath(u.name), u.thumbnail, error) || !WriteWhole(PicturePath(u.name), u.picture, error)) {
+            if (!WriteWhole(ThumbPath(u.name), u.thumbnail, error) ||
+                !WriteWhole(PicturePath(u.name), u.picture, error)) {
                 ::unlink(ThumbPath(u.name).c_str());
                 Report(eng::LogLevel::Error, "Pictures: cannot keep " + u.name.FileName() + " in " + folder + ": " +
                                                  error + " (tried again at the next win)");

@@ -34,8 +34,8 @@ constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
 constexpr eng::Color kShade{0.08f, 0.07f, 0.10f, 1.0f};
 constexpr float kCellInset = 8.0f;
 
-eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position,
-                       Vec2 size, eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
+eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position, Vec2 size,
+                       eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
     GameObject* go = GameObject::Create(name, &parent);
     Place(*go, anchor, position, size);
     go->AddComponent<eng::Image>()->SetColor(color);
@@ -304,7 +304,8 @@ void GalleryPanel::Open(size_t index) {
     shownIndex = index;
     viewer->SetActive(true);
     const PictureName& name = names[index];
-    if (viewerCaption) viewerCaption->SetText("Level " + std::to_string(name.level) + " \xC2\xB7 " + name.DateText() + " UTC");
+    if (viewerCaption)
+        viewerCaption->SetText("Level " + std::to_string(name.level) + " \xC2\xB7 " + name.DateText() + " UTC");
     SetStatus("");
     FitViewer(cells[index].texture); // the thumbnail until the picture itself arrives
     PictureStore* store = PictureStore::Current();
@@ -330,11 +331,12 @@ void GalleryPanel::SaveShown() {
     const PictureName* name = Shown();
     if (!store || !name) return;
     SetStatus("Saving...");
-    store->Export(*name, [self = eng::Ref(this), alive = std::weak_ptr<bool>(alive)](bool ok, const std::string& where) {
-        if (!alive.lock() || !self) return;
-        if (!ok) self->SetStatus("Could not save: " + where);
-        else self->SetStatus(!where.empty() && where.front() == '/' ? "Saved to " + where : where);
-    });
+    store->Export(*name,
+                  [self = eng::Ref(this), alive = std::weak_ptr<bool>(alive)](bool ok, const std::string& where) {
+                      if (!alive.lock() || !self) return;
+                      if (!ok) self->SetStatus("Could not save: " + where);
+                      else self->SetStatus(!where.empty() && where.front() == '/' ? "Saved to " + where : where);
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -380,8 +382,8 @@ GalleryPanel* GalleryPanel::Create(GameObject& canvas, std::shared_ptr<eng::Audi
     self->emptyText->SetWrapMode(eng::HorizontalWrapMode::Wrap);
 
     const eng::Ref<GalleryPanel> panel(self);
-    self->closeButton = AddButton(*box, "Close", "CLOSE", {0.5f, 0.0f}, {0.0f, 95.0f}, {320.0f, 120.0f}, kClose,
-                                  clickClip);
+    self->closeButton =
+        AddButton(*box, "Close", "CLOSE", {0.5f, 0.0f}, {0.0f, 95.0f}, {320.0f, 120.0f}, kClose, clickClip);
     self->closeButton->onClick.AddListener([panel] {
         if (panel) panel->Close();
     });
@@ -403,13 +405,13 @@ GalleryPanel* GalleryPanel::Create(GameObject& canvas, std::shared_ptr<eng::Audi
                                    eng::TextAnchor::MiddleCenter, eng::Color::White());
     self->viewerStatus = AddLabel(*viewer, "Status", "", {0.5f, 0.0f}, {0.0f, 395.0f}, {1000.0f, 70.0f}, 26.0f,
                                   eng::TextAnchor::MiddleCenter, {0.85f, 0.85f, 0.88f, 1.0f});
-    self->saveButton = AddButton(*viewer, "Save", "SAVE", {0.5f, 0.0f}, {-180.0f, 270.0f}, {320.0f, 120.0f}, kOn,
-                                 clickClip);
+    self->saveButton =
+        AddButton(*viewer, "Save", "SAVE", {0.5f, 0.0f}, {-180.0f, 270.0f}, {320.0f, 120.0f}, kOn, clickClip);
     self->saveButton->onClick.AddListener([panel] {
         if (panel) panel->SaveShown();
     });
-    self->viewerCloseButton = AddButton(*viewer, "Close", "CLOSE", {0.5f, 0.0f}, {180.0f, 270.0f}, {320.0f, 120.0f},
-                                        kClose, clickClip);
+    self->viewerCloseButton =
+        AddButton(*viewer, "Close", "CLOSE", {0.5f, 0.0f}, {180.0f, 270.0f}, {320.0f, 120.0f}, kClose, clickClip);
     self->viewerCloseButton->onClick.AddListener([panel] {
         if (panel) panel->CloseViewer();
     });

@@ -46,8 +46,8 @@ std::optional<PictureName> PictureName::Parse(std::string_view name) {
         if (!k || *k < 2) return std::nullopt; // the first one of a second has no number
         serial = *k;
     }
-    if (!level || stamp.size() != 16 || !Digits(stamp.substr(0, 8)) || stamp[8] != 'T' ||
-        !Digits(stamp.substr(9, 6)) || stamp[15] != 'Z')
+    if (!level || stamp.size() != 16 || !Digits(stamp.substr(0, 8)) || stamp[8] != 'T' || !Digits(stamp.substr(9, 6)) ||
+        stamp[15] != 'Z')
         return std::nullopt;
     return PictureName{*level, std::string(stamp), serial};
 }
@@ -66,7 +66,8 @@ std::string PictureName::DateText() const {
 
 std::strong_ordering PictureName::operator<=>(const PictureName& other) const {
     // libc++ 13 has no <=> for strings.
-    if (const int c = stamp.compare(other.stamp); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (const int c = stamp.compare(other.stamp); c != 0)
+        return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
     if (const auto c = serial <=> other.serial; c != 0) return c;
     return level <=> other.level;
 }

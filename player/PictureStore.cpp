@@ -31,13 +31,15 @@ PictureStore::Pixels PictureStore::Shrink(const Pixels& picture, int factor) {
         for (int x = 0; x < out.width; ++x) {
             unsigned sum[4] = {0, 0, 0, 0};
             for (int dy = 0; dy < factor; ++dy) {
-                const uint8_t* p = picture.rgba.data() +
-                                   (static_cast<size_t>(y * factor + dy) * static_cast<size_t>(picture.width) +
-                                    static_cast<size_t>(x * factor)) * 4u;
+                const uint8_t* p =
+                    picture.rgba.data() + (static_cast<size_t>(y * factor + dy) * static_cast<size_t>(picture.width) +
+                                           static_cast<size_t>(x * factor)) *
+                                              4u;
                 for (int dx = 0; dx < factor; ++dx, p += 4)
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
             }
-            uint8_t* q = out.rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4u;
+            uint8_t* q = out.rgba.data() +
+                         (static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4u;
             for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
         }
     return out;

@@ -47,8 +47,10 @@ void RatePopup::SelectStar(int index) {
 
 void RatePopup::UpdateStars() {
     for (int i = 0; i < kStarCount; ++i) {
-        if (eng::Image* gray = imagesStarGray[static_cast<size_t>(i)].Get()) gray->gameObject().SetActive(i >= starScore);
-        if (eng::Image* gold = imagesStarGold[static_cast<size_t>(i)].Get()) gold->gameObject().SetActive(i < starScore);
+        if (eng::Image* gray = imagesStarGray[static_cast<size_t>(i)].Get())
+            gray->gameObject().SetActive(i >= starScore);
+        if (eng::Image* gold = imagesStarGold[static_cast<size_t>(i)].Get())
+            gold->gameObject().SetActive(i < starScore);
     }
     if (starScore >= kSubmitScore) Submit();
 }

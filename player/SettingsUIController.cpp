@@ -124,8 +124,8 @@ constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
 constexpr eng::Color kOff{0.74f, 0.72f, 0.75f, 1.0f};
 constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
 
-eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position,
-                       Vec2 size, eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
+eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position, Vec2 size,
+                       eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
     GameObject* go = GameObject::Create(name, &parent);
     Place(*go, anchor, position, size);
     go->AddComponent<eng::Image>()->SetColor(color);

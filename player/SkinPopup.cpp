@@ -118,10 +118,8 @@ std::shared_ptr<eng::Texture2D> SkinPopup::DrawPen(Color body, int width, int he
             // A soft highlight left of the centre line, shade at the right edge.
             const float across = (px - cx) / std::max(half, 1.0f);
             Color c = base;
-            if (across < -0.1f && across > -0.55f)
-                c = Mix(c, Color::White(), 0.25f);
-            else if (across > 0.45f)
-                c = Mix(c, Color::Black(), 0.15f);
+            if (across < -0.1f && across > -0.55f) c = Mix(c, Color::White(), 0.25f);
+            else if (across > 0.45f) c = Mix(c, Color::Black(), 0.15f);
             texture->SetPixel(x, y, c.WithAlpha(coverage));
         }
     }

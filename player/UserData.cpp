@@ -18,7 +18,6 @@ UserData::Clock& ClockHook() {
     return clock;
 }
 
-
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -84,8 +83,7 @@ bool UserData::Load(bool forceReload) {
             const std::string kept = eng::PreferenceStore::KeepAside(kStoreKey, text);
             eng::Log::Warning(std::string("UserData: the stored \"") + kStoreKey + "\" " +
                               (record ? "has fields that cannot be read" : "is not a JSON object") +
-                              "; its text is kept under \"" + kept + "\"" +
-                              (record ? "" : ", starting a new record"));
+                              "; its text is kept under \"" + kept + "\"" + (record ? "" : ", starting a new record"));
         }
         if (!record) record = std::make_unique<UserData>();
         // Whatever was stored, this player has run the game before.
@@ -222,6 +220,7 @@ bool UserData::ParseDateTime(std::string_view text, std::chrono::system_clock::t
     constexpr int64_t kLatest = std::chrono::duration_cast<std::chrono::seconds>(ClockDuration::max()).count();
     constexpr int64_t kEarliest = std::chrono::duration_cast<std::chrono::seconds>(ClockDuration::min()).count();
     if (seconds > kLatest || seconds < kEarliest) return false;
-    out = std::chrono::system_clock::time_point(std::chrono::duration_cast<ClockDuration>(std::chrono::seconds(seconds)));
+    out =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<ClockDuration>(std::chrono::seconds(seconds)));
     return true;
 }

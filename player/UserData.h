@@ -49,8 +49,14 @@ public:
     void OnBeforeSerialize();
     void OnAfterDeserialize();
 
-    static std::string EncryptData(const std::string& data, const std::string& key) { (void)key; return data; }
-    static std::string DecryptData(const std::string& data, const std::string& key) { (void)key; return data; }
+    static std::string EncryptData(const std::string& data, const std::string& key) {
+        (void)key;
+        return data;
+    }
+    static std::string DecryptData(const std::string& data, const std::string& key) {
+        (void)key;
+        return data;
+    }
 
     // Keys in field order, compact.
     std::string ToJson() const;

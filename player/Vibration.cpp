@@ -6,7 +6,7 @@ void Vibration::Initialize() {
     if (initialized) return;
     initialized = true;
     eng::Log::Info(eng::Application::HasVibrator() ? "Vibration: initialized"
-                                                : "Vibration: initialized (no device motor; pulses are logged)");
+                                                   : "Vibration: initialized (no device motor; pulses are logged)");
 }
 
 void Vibration::Pop() {

@@ -23,7 +23,9 @@ void CameraMotion::Initialize() {
         eng::Log::Error("CameraMotion: the canvas has no size; the whole screen is used");
         return;
     }
-    auto lower = [&](const eng::RectTransform* r) { return Vec2{r->anchoredPosition.x / size.x, r->anchoredPosition.y / size.y}; };
+    auto lower = [&](const eng::RectTransform* r) {
+        return Vec2{r->anchoredPosition.x / size.x, r->anchoredPosition.y / size.y};
+    };
     auto upper = [&](const eng::RectTransform* r) { return lower(r) + Vec2{1.0f, 1.0f}; };
     playStateLowerBoundNormalized = lower(p1);
     playStateUpperBoundNormalized = upper(p2);
@@ -62,10 +64,8 @@ void CameraMotion::Fit(Vec2 p, Vec2 s, bool state, float duration) {
     const float size0 = cam->orthographicSize;
     float target = k * size0;
     // The minimum wins when the limits cross.
-    if (target < minOrthographicSize)
-        target = minOrthographicSize;
-    else
-        target = std::min(target, maxOrthographicSize);
+    if (target < minOrthographicSize) target = minOrthographicSize;
+    else target = std::min(target, maxOrthographicSize);
 
     cam->orthographicSize = target;
     GetBoundPoints(p1, p2);

@@ -26,7 +26,8 @@ std::shared_ptr<eng::Material> PaperMaterial() {
 }
 
 // Paper pieces tumbling under gravity, simulated in the scaled frame.
-eng::ParticleSystem* Pieces(eng::GameObject* parent, const char* name, const ConfettiFactory::Settings& s, Color a, Color b) {
+eng::ParticleSystem* Pieces(eng::GameObject* parent, const char* name, const ConfettiFactory::Settings& s, Color a,
+                            Color b) {
     eng::GameObject* go = eng::GameObject::Create(name, parent);
     go->layer = s.layer;
     auto* ps = go->AddComponent<eng::ParticleSystem>();
@@ -88,14 +89,17 @@ ParticleSystemGroup* ConfettiFactory::Create(eng::Camera& camera, const Settings
     scaler->referenceSize = kReferenceSize;
     auto* group = root->AddComponent<ParticleSystemGroup>();
 
-    eng::ParticleSystem* shower = Shower(root, "Shower", s, 70.0f, {1.0f, 0.84f, 0.2f, 1.0f}, {1.0f, 0.55f, 0.2f, 1.0f});
+    eng::ParticleSystem* shower =
+        Shower(root, "Shower", s, 70.0f, {1.0f, 0.84f, 0.2f, 1.0f}, {1.0f, 0.55f, 0.2f, 1.0f});
     shower->transform().localPosition = {0.0f, R * 1.08f, 0.0f};
     shower->transform().localRotation = eng::Quaternion::FromZ(180.0f); // falls
     Shower(&shower->gameObject(), "ShowerPink", s, 50.0f, {1.0f, 0.45f, 0.65f, 1.0f}, {0.75f, 0.35f, 0.95f, 1.0f});
 
-    eng::ParticleSystem* left = Cannon(root, "CannonLeft", -1.0f, s, {0.25f, 0.6f, 1.0f, 1.0f}, {0.3f, 0.9f, 0.85f, 1.0f});
+    eng::ParticleSystem* left =
+        Cannon(root, "CannonLeft", -1.0f, s, {0.25f, 0.6f, 1.0f, 1.0f}, {0.3f, 0.9f, 0.85f, 1.0f});
     Cannon(&left->gameObject(), "CannonLeftGreen", 0.0f, s, {0.45f, 0.85f, 0.3f, 1.0f}, {0.95f, 0.9f, 0.3f, 1.0f});
-    eng::ParticleSystem* right = Cannon(root, "CannonRight", 1.0f, s, {1.0f, 0.35f, 0.35f, 1.0f}, {1.0f, 0.65f, 0.25f, 1.0f});
+    eng::ParticleSystem* right =
+        Cannon(root, "CannonRight", 1.0f, s, {1.0f, 0.35f, 0.35f, 1.0f}, {1.0f, 0.65f, 0.25f, 1.0f});
     Cannon(&right->gameObject(), "CannonRightBlue", 0.0f, s, {0.4f, 0.5f, 1.0f, 1.0f}, {0.9f, 0.5f, 1.0f, 1.0f});
 
     group->systems = {shower, left, right};

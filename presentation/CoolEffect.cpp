@@ -18,8 +18,7 @@ void CoolEffect::Update() {
 }
 
 void CoolEffect::Play(eng::Vec3 position, bool useForLine) {
-    while (MakeNextPicture()) {
-    }
+    while (MakeNextPicture()) {}
     transform().localPosition = position;
     transform().localRotation = eng::Quaternion::FromZ(eng::Random::RangeF(kMinTurn, kMaxTurn));
     if (useForLine) {

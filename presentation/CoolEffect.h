@@ -21,7 +21,7 @@ public:
     static constexpr float kMinTurn = -30.0f; // degrees about z
     static constexpr float kMaxTurn = 50.0f;
 
-    eng::Ref<eng::AnimationPlayer> animation; // plays its default clip
+    eng::Ref<eng::AnimationPlayer> animation;  // plays its default clip
     eng::Ref<eng::ParticleSystem> pfxFirework; // outlines only
     eng::Ref<eng::ParticleSystem> pfxWordTail; // outlines only
     eng::Ref<eng::SpriteRenderer> wordRenderer;

@@ -92,9 +92,8 @@ CoolEffect* CoolEffectFactory::Create(eng::GameObject* parent, const Settings& s
     firework->startColor = {1.0f, 0.85f, 0.3f, 1.0f};
     firework->startColorB = {1.0f, 0.45f, 0.35f, 1.0f};
     firework->sizeOverLifetime = AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.2f);
-    firework->colorOverLifetime = eng::ColorGradient{{0.0f, Color::White()},
-                                                     {0.6f, Color::White()},
-                                                     {1.0f, Color::White().WithAlpha(0.0f)}};
+    firework->colorOverLifetime =
+        eng::ColorGradient{{0.0f, Color::White()}, {0.6f, Color::White()}, {1.0f, Color::White().WithAlpha(0.0f)}};
     effect->pfxFirework = firework;
 
     eng::ParticleSystem* glitter = Particles(&firework->gameObject(), "Glitter", s.layer, s.sortingOrder - 3);

@@ -116,10 +116,8 @@ void AddPadChord(RingStereo& out, size_t start, const int* notes, int count, flo
     size_t at = start % size;
     for (size_t i = 0; i < length; ++i) {
         double env = 1.0;
-        if (i < a)
-            env = Smooth(static_cast<double>(i) / static_cast<double>(a));
-        else if (i >= h)
-            env = 1.0 - Smooth(static_cast<double>(i - h) / static_cast<double>(r));
+        if (i < a) env = Smooth(static_cast<double>(i) / static_cast<double>(a));
+        else if (i >= h) env = 1.0 - Smooth(static_cast<double>(i - h) / static_cast<double>(r));
         d[2 * at] += static_cast<float>(left[i] * env * amp);
         d[2 * at + 1] += static_cast<float>(right[i] * env * amp);
         if (++at == size) at = 0;

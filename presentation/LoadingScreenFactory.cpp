@@ -33,7 +33,8 @@ std::vector<eng::SplinePoint> LoadingScreenFactory::Heart(float scale) {
     for (int i = 0; i < kPoints; ++i) {
         const float t = dt * static_cast<float>(i);
         const float s = std::sin(t), c = std::cos(t);
-        const Vec3 p{16.0f * s * s * s, 13.0f * c - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) - std::cos(4 * t), 0.0f};
+        const Vec3 p{16.0f * s * s * s, 13.0f * c - 5.0f * std::cos(2 * t) - 2.0f * std::cos(3 * t) - std::cos(4 * t),
+                     0.0f};
         const Vec3 d{48.0f * s * s * c,
                      -13.0f * s + 10.0f * std::sin(2 * t) + 6.0f * std::sin(3 * t) + 4.0f * std::sin(4 * t), 0.0f};
         eng::SplinePoint sp;

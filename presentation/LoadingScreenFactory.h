@@ -18,8 +18,8 @@ class LoadingController;
 class LoadingScreenFactory {
 public:
     struct Settings {
-        eng::Camera* uiCamera = nullptr; // the game's interface camera
-        int layer = 8;                   // the loading picture's layer
+        eng::Camera* uiCamera = nullptr;         // the game's interface camera
+        int layer = 8;                           // the loading picture's layer
         eng::Vec3 position{0.0f, 1000.0f, 0.0f}; // the picture's and camera's place, away from the level
         float cameraSize = 30.0f;
         float cameraDepth = 100.0f;

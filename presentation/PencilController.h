@@ -21,9 +21,9 @@ class SpriteRenderer;
 // advance. The tip is expected at the translation pivot's origin.
 class PencilController : public eng::Component {
 public:
-    static constexpr float kLiftOffset = 10.0f;    // world units along the rotation pivot's right axis
-    static constexpr float kDropDuration = 0.3f;   // drop and lift
-    static constexpr float kAngleDuration = 0.5f;  // SetAngle
+    static constexpr float kLiftOffset = 10.0f;   // world units along the rotation pivot's right axis
+    static constexpr float kDropDuration = 0.3f;  // drop and lift
+    static constexpr float kAngleDuration = 0.5f; // SetAngle
     static constexpr float kColorModeScale = 1.35f;
 
     eng::Color color{};
@@ -40,7 +40,7 @@ public:
     eng::Ref<eng::GameObject> body; // under the rotation pivot, tip to eraser along its up axis
     float bodyLength = 0.0f;        // world units at scale 1
 
-    eng::Tween liftDropTween; // drop, lift, hide or start move; inactive when none runs
+    eng::Tween liftDropTween;  // drop, lift, hide or start move; inactive when none runs
     bool contactPaper = false; // down on the paper: line drawing advances only then
     bool isDropping = false;
     bool isLifting = false;

@@ -18,8 +18,8 @@ using eng::Vec2;
 namespace {
 
 // Pencil space: body width 1, tip point at the origin, the pencil along +y.
-constexpr float kCone = 1.5f;      // tip to body
-constexpr float kGraphite = 0.6f;  // the coloured point
+constexpr float kCone = 1.5f;     // tip to body
+constexpr float kGraphite = 0.6f; // the coloured point
 constexpr float kBodyEnd = 7.0f;
 constexpr float kFerruleEnd = 7.7f;
 constexpr float kEraserTop = 8.3f; // centre of the eraser's round end

@@ -21,9 +21,9 @@ class PencilController;
 class PencilFactory {
 public:
     struct Settings {
-        float length = 20.0f;        // world units from tip to eraser
-        float leanDegrees = -30.0f;  // the body's turn under the rotation pivot (negative leans right)
-        int sortingOrder = 100;      // body; the tip one above
+        float length = 20.0f;       // world units from tip to eraser
+        float leanDegrees = -30.0f; // the body's turn under the rotation pivot (negative leans right)
+        int sortingOrder = 100;     // body; the tip one above
         int layer = 0;
         // Where Hide sends the pencil: an object made under hideParent (a scene
         // root when null) at this local position.

@@ -31,7 +31,9 @@ struct Mask {
 std::vector<float> DistanceToInk(const Mask& m) {
     constexpr float kFar = 1e6f, kDiag = 1.41421356f;
     std::vector<float> d(m.v.size(), kFar);
-    auto at = [&](int x, int y) -> float& { return d[static_cast<size_t>(y) * static_cast<size_t>(m.w) + static_cast<size_t>(x)]; };
+    auto at = [&](int x, int y) -> float& {
+        return d[static_cast<size_t>(y) * static_cast<size_t>(m.w) + static_cast<size_t>(x)];
+    };
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
             if (m.Get(x, y) >= 0.5f) at(x, y) = 0.0f;
@@ -67,12 +69,14 @@ float Ring(float distance, float radius, float coverage) {
     return std::max(coverage, eng::Mathf::Clamp01(radius + 0.5f - distance));
 }
 
-std::shared_ptr<eng::Sprite> MakeSprite(std::shared_ptr<eng::Texture2D> tex, float worldHeight, const std::string& name) {
+std::shared_ptr<eng::Sprite> MakeSprite(std::shared_ptr<eng::Texture2D> tex, float worldHeight,
+                                        const std::string& name) {
     tex->name = name;
     tex->Apply();
     const float ppu = static_cast<float>(tex->Height()) / std::max(worldHeight, 0.01f);
     auto s = std::make_shared<eng::Sprite>(
-        tex, eng::Rect{0, 0, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())}, Vec2{0.5f, 0.5f}, ppu);
+        tex, eng::Rect{0, 0, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())}, Vec2{0.5f, 0.5f},
+        ppu);
     s->name = name;
     return s;
 }
@@ -80,8 +84,8 @@ std::shared_ptr<eng::Sprite> MakeSprite(std::shared_ptr<eng::Texture2D> tex, flo
 // Paints shadow, edge, rim and gradient fill from the ink mask.
 std::shared_ptr<eng::Texture2D> Compose(const Mask& ink, const PraiseWordSprites::Style& st, size_t fillIndex) {
     const std::vector<float> dist = DistanceToInk(ink);
-    const PraiseWordSprites::Fill fill =
-        st.fills.empty() ? PraiseWordSprites::Fill{Color::White(), Color::White()} : st.fills[fillIndex % st.fills.size()];
+    const PraiseWordSprites::Fill fill = st.fills.empty() ? PraiseWordSprites::Fill{Color::White(), Color::White()}
+                                                          : st.fills[fillIndex % st.fills.size()];
     auto tex = std::make_shared<eng::Texture2D>(ink.w, ink.h);
     tex->Fill(Color::Clear());
     const int so = static_cast<int>(std::lround(st.shadowOffset));
@@ -141,15 +145,18 @@ std::shared_ptr<eng::Sprite> PraiseWordSprites::Word(const std::string& word, en
             const eng::Texture2D& atlas = *font.Atlas();
             const int ax = static_cast<int>(std::lround(g->uvMin.x * static_cast<float>(atlas.Width())));
             const int ay = static_cast<int>(std::lround(g->uvMin.y * static_cast<float>(atlas.Height())));
-            const int gw = static_cast<int>(std::lround(g->x1 - g->x0)), gh = static_cast<int>(std::lround(g->y1 - g->y0));
-            const int ox = static_cast<int>(std::lround(pen + g->x0)), oy = static_cast<int>(std::lround(baseline + g->y0));
+            const int gw = static_cast<int>(std::lround(g->x1 - g->x0)),
+                      gh = static_cast<int>(std::lround(g->y1 - g->y0));
+            const int ox = static_cast<int>(std::lround(pen + g->x0)),
+                      oy = static_cast<int>(std::lround(baseline + g->y0));
             const std::vector<uint8_t>& pixels = atlas.Pixels();
             for (int y = 0; y < gh; ++y)
                 for (int x = 0; x < gw; ++x) {
                     const int tx = ox + x, ty = oy + y;
                     if (tx < 0 || ty < 0 || tx >= ink.w || ty >= ink.h) continue;
                     const size_t k = (static_cast<size_t>(ay + y) * static_cast<size_t>(atlas.Width()) +
-                                      static_cast<size_t>(ax + x)) * 4u;
+                                      static_cast<size_t>(ax + x)) *
+                                     4u;
                     ink.At(tx, ty) = std::max(ink.At(tx, ty), pixels[k] / 255.0f);
                 }
         }
@@ -177,17 +184,15 @@ std::shared_ptr<eng::Sprite> PraiseWordSprites::StarBadge(const Style& st, size_
     return MakeSprite(Compose(ink, st, fillIndex), st.worldHeight, "Star");
 }
 
-std::vector<std::shared_ptr<eng::Sprite>> PraiseWordSprites::Create(const std::vector<std::string>& words,
-                                                                    const Style& style, std::shared_ptr<eng::Font> font) {
+std::vector<std::shared_ptr<eng::Sprite>>
+PraiseWordSprites::Create(const std::vector<std::string>& words, const Style& style, std::shared_ptr<eng::Font> font) {
     if (!font) font = eng::Font::Load(eng::Font::DefaultPath());
     std::vector<std::shared_ptr<eng::Sprite>> out;
     const size_t count = std::max<size_t>(words.size(), 1);
     if (!font) eng::Log::Error("PraiseWordSprites: no font; praise words are shown as stars");
     for (size_t i = 0; i < count; ++i) {
-        if (font && i < words.size())
-            out.push_back(Word(words[i], *font, style, i));
-        else
-            out.push_back(StarBadge(style, i));
+        if (font && i < words.size()) out.push_back(Word(words[i], *font, style, i));
+        else out.push_back(StarBadge(style, i));
     }
     return out;
 }

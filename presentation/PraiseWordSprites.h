@@ -19,9 +19,9 @@ public:
         eng::Color bottom;
     };
     struct Style {
-        int pixelSize = 110;      // glyph em size in texture pixels
-        float rim = 9.0f;         // white rim, pixels
-        float edge = 3.0f;        // dark edge beyond the rim, pixels
+        int pixelSize = 110; // glyph em size in texture pixels
+        float rim = 9.0f;    // white rim, pixels
+        float edge = 3.0f;   // dark edge beyond the rim, pixels
         eng::Color rimColor{1.0f, 1.0f, 1.0f, 1.0f};
         eng::Color edgeColor{0.36f, 0.16f, 0.10f, 1.0f};
         eng::Color shadowColor{0.2f, 0.1f, 0.05f, 0.35f};
@@ -40,6 +40,7 @@ public:
     // words are replaced by star badges (one per word) after one log line.
     static std::vector<std::shared_ptr<eng::Sprite>> Create(const std::vector<std::string>& words, const Style& style,
                                                             std::shared_ptr<eng::Font> font = nullptr);
-    static std::shared_ptr<eng::Sprite> Word(const std::string& word, eng::Font& font, const Style& style, size_t fillIndex);
+    static std::shared_ptr<eng::Sprite> Word(const std::string& word, eng::Font& font, const Style& style,
+                                             size_t fillIndex);
     static std::shared_ptr<eng::Sprite> StarBadge(const Style& style, size_t fillIndex);
 };

@@ -93,8 +93,7 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
             const int h = hits[static_cast<size_t>(x - x0)];
             if (h == kSamples * kSamples && color.a >= 1.0f)
                 tex.SetPixel(x, y, color); // what Blend gives for full, opaque cover
-            else if (h)
-                Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
+            else if (h) Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
         }
     }
 }

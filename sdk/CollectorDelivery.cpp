@@ -86,7 +86,8 @@ void CollectorDelivery::Flush(double maxSeconds) {
     }
     flushing = false;
     if (queue.Count() > 0)
-        eng::Log::Info(options.name + " delivery: " + std::to_string(queue.Count()) + " record(s) stay queued for the next start");
+        eng::Log::Info(options.name + " delivery: " + std::to_string(queue.Count()) +
+                       " record(s) stay queued for the next start");
 }
 
 void CollectorDelivery::Send() {
@@ -133,15 +134,13 @@ void CollectorDelivery::Answer(uint64_t through, size_t count, const HttpRespons
     ++failures;
     std::optional<double> retryAfter;
     if (r.status == 429 || r.status == 503)
-        if (const std::string* h = r.Header("retry-after")) retryAfter = HttpRemoteConfig::RetryAfterSeconds(*h, WallClock::Now());
+        if (const std::string* h = r.Header("retry-after"))
+            retryAfter = HttpRemoteConfig::RetryAfterSeconds(*h, WallClock::Now());
     const double wait = BackoffSeconds(failures, retryAfter);
     std::string what;
-    if (r.status != 0)
-        what = "answered HTTP " + std::to_string(r.status);
-    else if (r.timedOut)
-        what = "timed out";
-    else
-        what = "failed: " + r.error;
+    if (r.status != 0) what = "answered HTTP " + std::to_string(r.status);
+    else if (r.timedOut) what = "timed out";
+    else what = "failed: " + r.error;
     eng::Log::Warning(options.name + " delivery: POST " + url + " " + what + "; " + std::to_string(queue.Count()) +
                       " record(s) kept, next try in " + SecondsText(wait) + " s");
     Schedule(wait);

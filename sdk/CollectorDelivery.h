@@ -32,8 +32,8 @@ public:
         size_t batchBytes = 1024 * 1024;
         double flushSeconds = 5.0; // a new record waits this long for others to share its POST
         double timeoutSeconds = 10.0;
-        std::string sessionId; // one per start of the game
-        std::string idPrefix;  // keeps the ids of two deliveries in one session apart
+        std::string sessionId;        // one per start of the game
+        std::string idPrefix;         // keeps the ids of two deliveries in one session apart
         std::function<bool()> online; // unset means always online
     };
 

@@ -128,8 +128,7 @@ struct CurlHttpClient::Impl {
             resp.timedOut = code == CURLE_OPERATION_TIMEDOUT;
             if (t.tooLong)
                 resp.error = "the answer is longer than " + std::to_string(t.request.maxResponseBytes) + " bytes";
-            else
-                resp.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
+            else resp.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
         }
         eng::MainThreadQueue::Post([done = std::move(t.done), resp = std::move(resp)] {
             if (done) done(resp);

@@ -52,10 +52,8 @@ struct Reader {
 
     void Fault(const std::string& field, const std::string& what, bool identifier) {
         std::string line = out.source + ": " + field + " " + what;
-        if (identifier)
-            eng::Log::Error(line);
-        else
-            eng::Log::Warning(line);
+        if (identifier) eng::Log::Error(line);
+        else eng::Log::Warning(line);
         out.errors.push_back(std::move(line));
     }
 
@@ -114,7 +112,8 @@ struct Reader {
         if (!obj || !obj->contains(key)) return;
         const Json& v = obj->at(key);
         if (!v.is_boolean()) {
-            Fault(where + "." + key, std::string("must be true or false; keeping ") + (target ? "true" : "false"), false);
+            Fault(where + "." + key, std::string("must be true or false; keeping ") + (target ? "true" : "false"),
+                  false);
             return;
         }
         target = v.get<bool>();
@@ -175,7 +174,8 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     if (!readable) r.Fault("(whole file)", "is not a JSON object", true);
     r.Unknown(r.root, "", {"adMediation", "analytics", "delivery", "remoteConfig", "network"});
 
-    const Json* ads = r.Section("adMediation", {"sdkKey", "interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId", "testMode"});
+    const Json* ads =
+        r.Section("adMediation", {"sdkKey", "interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId", "testMode"});
     r.Text(ads, "adMediation", "sdkKey", s.sdkKey, true);
     r.Text(ads, "adMediation", "interstitialAdUnitId", s.interstitialAdUnitId, true);
     r.Text(ads, "adMediation", "rewardedAdUnitId", s.rewardedAdUnitId, true);
@@ -190,7 +190,8 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
                                                                 {"bannerAdUnitId", &s.bannerAdUnitId}};
     for (const auto& [name, value] : units)
         if (!IsAdUnitIdForm(*value))
-            r.Fault(std::string("adMediation.") + name, "must be 16 lowercase hexadecimal characters (it is \"" + *value + "\")", true);
+            r.Fault(std::string("adMediation.") + name,
+                    "must be 16 lowercase hexadecimal characters (it is \"" + *value + "\")", true);
 
     const Json* test = nullptr;
     if (ads && ads->contains("testMode")) {
@@ -208,10 +209,8 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     AdTestMode& a = s.adTestMode;
     if (test && test->contains("seed")) {
         const Json& v = test->at("seed");
-        if (v.is_number_unsigned())
-            a.seed = v.get<uint64_t>();
-        else
-            r.Fault(tm + ".seed", "must be a whole number of at least 0; keeping " + std::to_string(a.seed), false);
+        if (v.is_number_unsigned()) a.seed = v.get<uint64_t>();
+        else r.Fault(tm + ".seed", "must be a whole number of at least 0; keeping " + std::to_string(a.seed), false);
     }
     r.Number(test, tm, "initDelay", 0.0, 3600.0, a.initDelay);
     r.Number(test, tm, "fillRate", 0.0, 1.0, a.fillRate);
@@ -228,11 +227,13 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     std::string status(DependencyStatusName(s.analytics.dependencyStatus));
     r.Text(an, "analytics", "dependencyStatus", status, false);
     if (!ParseDependencyStatus(status, s.analytics.dependencyStatus))
-        r.Fault("analytics.dependencyStatus", "names no dependency status (\"" + status + "\"); keeping Available", false);
+        r.Fault("analytics.dependencyStatus", "names no dependency status (\"" + status + "\"); keeping Available",
+                false);
     r.Number(an, "analytics", "dependencyDelay", 0.0, 3600.0, s.analytics.dependencyDelay);
     r.Url(an, "analytics", "collectorUrl", s.analytics.collectorUrl);
 
-    const Json* dl = r.Section("delivery", {"batchRecords", "flushSeconds", "timeoutSeconds", "queueMaxRecords", "queueMaxBytes"});
+    const Json* dl =
+        r.Section("delivery", {"batchRecords", "flushSeconds", "timeoutSeconds", "queueMaxRecords", "queueMaxBytes"});
     Delivery& d = s.delivery;
     r.Whole(dl, "delivery", "batchRecords", 1, 100000, d.batchRecords);
     r.Number(dl, "delivery", "flushSeconds", 0.0, 3600.0, d.flushSeconds);
@@ -240,13 +241,14 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     r.Whole(dl, "delivery", "queueMaxRecords", 1, 10000000, d.queueMaxRecords);
     r.Number(dl, "delivery", "queueMaxBytes", 1024.0, 1024.0 * 1024 * 1024, d.queueMaxBytes);
 
-    const Json* rc = r.Section("remoteConfig", {"file", "fetchLatency", "throttled", "throttleSeconds", "url", "timeoutSeconds"});
+    const Json* rc =
+        r.Section("remoteConfig", {"file", "fetchLatency", "throttled", "throttleSeconds", "url", "timeoutSeconds"});
     std::string file = kDefaultRemoteConfigFile;
     r.Text(rc, "remoteConfig", "file", file, false);
-    if (IsContainedName(file))
-        s.remoteConfig.file = (std::filesystem::path(folder) / file).string();
+    if (IsContainedName(file)) s.remoteConfig.file = (std::filesystem::path(folder) / file).string();
     else
-        r.Fault("remoteConfig.file", "must name a file inside the settings folder; using " + std::string(kDefaultRemoteConfigFile), false);
+        r.Fault("remoteConfig.file",
+                "must name a file inside the settings folder; using " + std::string(kDefaultRemoteConfigFile), false);
     r.Number(rc, "remoteConfig", "fetchLatency", 0.0, 3600.0, s.remoteConfig.fetchLatency);
     r.Flag(rc, "remoteConfig", "throttled", s.remoteConfig.throttled);
     r.Number(rc, "remoteConfig", "throttleSeconds", 0.0, 7.0 * 86400.0, s.remoteConfig.throttleSeconds);
@@ -256,16 +258,13 @@ DeploymentSettings DeploymentSettings::Parse(std::string_view text, const std::s
     const Json* net = r.Section("network", {"reachability"});
     std::string reach = "platform";
     r.Text(net, "network", "reachability", reach, false);
-    if (reach == "platform")
-        s.reachability = ReachabilitySource::Platform;
-    else if (reach == "none")
-        s.reachability = ReachabilitySource::NotReachable;
-    else if (reach == "carrier")
-        s.reachability = ReachabilitySource::CarrierDataNetwork;
-    else if (reach == "lan")
-        s.reachability = ReachabilitySource::LocalAreaNetwork;
+    if (reach == "platform") s.reachability = ReachabilitySource::Platform;
+    else if (reach == "none") s.reachability = ReachabilitySource::NotReachable;
+    else if (reach == "carrier") s.reachability = ReachabilitySource::CarrierDataNetwork;
+    else if (reach == "lan") s.reachability = ReachabilitySource::LocalAreaNetwork;
     else
-        r.Fault("network.reachability", "must be \"platform\", \"none\", \"carrier\" or \"lan\"; using \"platform\"", false);
+        r.Fault("network.reachability", "must be \"platform\", \"none\", \"carrier\" or \"lan\"; using \"platform\"",
+                false);
     return s;
 }
 

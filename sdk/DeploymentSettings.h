@@ -19,10 +19,10 @@ class DeploymentSettings {
 public:
     struct AdTestMode {
         uint64_t seed = 1;
-        double initDelay = 0.2;          // real seconds until the SDK reports it initialised
-        double fillRate = 1.0;           // chance that a load finds an advertisement
-        double loadLatency = 0.5;        // real seconds a load takes
-        double displayFailureRate = 0.0; // chance that a show fails to display
+        double initDelay = 0.2;             // real seconds until the SDK reports it initialised
+        double fillRate = 1.0;              // chance that a load finds an advertisement
+        double loadLatency = 0.5;           // real seconds a load takes
+        double displayFailureRate = 0.0;    // chance that a show fails to display
         double interstitialRevenue = 0.004; // US dollars per impression
         double rewardedRevenue = 0.01;
         double bannerRevenue = 0.0005;

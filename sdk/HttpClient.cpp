@@ -31,12 +31,9 @@ const std::string* HttpResponse::Header(std::string_view name) const {
 bool HttpClient::IsAbsoluteHttpUrl(std::string_view url) {
     if (!HasOnlyUrlCharacters(url)) return false;
     size_t rest = 0;
-    if (url.size() > 7 && EqualsNoCase(url.substr(0, 7), "http://"))
-        rest = 7;
-    else if (url.size() > 8 && EqualsNoCase(url.substr(0, 8), "https://"))
-        rest = 8;
-    else
-        return false;
+    if (url.size() > 7 && EqualsNoCase(url.substr(0, 7), "http://")) rest = 7;
+    else if (url.size() > 8 && EqualsNoCase(url.substr(0, 8), "https://")) rest = 8;
+    else return false;
     const char first = url[rest];
     return first != '/' && first != '?' && first != '#' && first != ':' && first != '@';
 }

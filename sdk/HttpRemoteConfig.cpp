@@ -57,7 +57,8 @@ std::optional<std::chrono::system_clock::time_point> ReadHttpDate(std::string_vi
 
 } // namespace
 
-HttpRemoteConfig::HttpRemoteConfig(Options o, std::shared_ptr<HttpClient> c) : options(std::move(o)), client(std::move(c)) {
+HttpRemoteConfig::HttpRemoteConfig(Options o, std::shared_ptr<HttpClient> c)
+    : options(std::move(o)), client(std::move(c)) {
     LoadCache();
 }
 
@@ -93,7 +94,8 @@ void HttpRemoteConfig::Fetch(double cacheExpirySeconds, std::function<void(const
         return;
     }
     if (now < info.throttledEndTime) {
-        eng::Log::Warning("Remote config: still throttled; no request until " + WallClock::DateTimeText(info.throttledEndTime));
+        eng::Log::Warning("Remote config: still throttled; no request until " +
+                          WallClock::DateTimeText(info.throttledEndTime));
         EndLater(id, FetchFailureReason::Throttled);
         return;
     }
@@ -137,10 +139,9 @@ void HttpRemoteConfig::Answer(uint64_t id, const HttpResponse& r) {
     std::optional<FetchFailureReason> failure;
     if (r.status == 0) {
         if (r.timedOut)
-            eng::Log::Warning("Remote config: GET " + url + " timed out after " +
-                              SecondsText(options.timeoutSeconds) + " s");
-        else
-            eng::Log::Warning("Remote config: GET " + url + " failed: " + r.error);
+            eng::Log::Warning("Remote config: GET " + url + " timed out after " + SecondsText(options.timeoutSeconds) +
+                              " s");
+        else eng::Log::Warning("Remote config: GET " + url + " failed: " + r.error);
         failure = FetchFailureReason::Error;
     } else if (r.status == 200) {
         if (TakeValues(r.body)) {
@@ -162,8 +163,8 @@ void HttpRemoteConfig::Answer(uint64_t id, const HttpResponse& r) {
         const std::optional<double> wait = header ? RetryAfterSeconds(*header, now) : std::nullopt;
         const double seconds = wait ? *wait : options.throttleSeconds;
         info.throttledEndTime = now + Seconds(seconds);
-        eng::Log::Warning("Remote config: " + url + " answered HTTP 429; no request for " +
-                          SecondsText(seconds) + " s");
+        eng::Log::Warning("Remote config: " + url + " answered HTTP 429; no request for " + SecondsText(seconds) +
+                          " s");
         failure = FetchFailureReason::Throttled;
     } else {
         eng::Log::Warning("Remote config: GET " + url + " answered HTTP " + std::to_string(r.status));
@@ -218,7 +219,8 @@ void HttpRemoteConfig::LoadCache() {
     // A copy of another URL's answer says nothing about this one.
     auto isText = [&doc](const char* key) { return doc.is_object() && doc.contains(key) && doc.at(key).is_string(); };
     if (!isText("url") || doc.at("url") != options.url || !isText("etag") || !isText("body")) {
-        if (doc.is_discarded()) eng::Log::Warning("Remote config: " + options.cacheFile + " is not valid JSON; not used");
+        if (doc.is_discarded())
+            eng::Log::Warning("Remote config: " + options.cacheFile + " is not valid JSON; not used");
         return;
     }
     etag = doc.at("etag").get<std::string>();

@@ -6,9 +6,7 @@ namespace sdk {
 
 namespace {
 
-std::string Describe(AdFormat format, const std::string& id) {
-    return std::string(AdFormatName(format)) + " " + id;
-}
+std::string Describe(AdFormat format, const std::string& id) { return std::string(AdFormatName(format)) + " " + id; }
 
 void Say(const std::string& line) { eng::Log::Info("Ads test mode: " + line); }
 
@@ -147,7 +145,8 @@ bool LocalAdMediation::IsAdShowing(AdFormat format, const std::string& id) const
 void LocalAdMediation::FailDisplay(AdFormat format, const std::string& id, const AdInfo& ad, AdErrorCode code) {
     UnitFor(format, id).showing = false;
     Say("show " + Describe(format, id) + " failed: " + std::string(AdErrorCodeName(code)));
-    if (auto handler = ListenerFor(format).displayFailed) handler(id, AdError{code, "the advertisement could not be shown"}, ad);
+    if (auto handler = ListenerFor(format).displayFailed)
+        handler(id, AdError{code, "the advertisement could not be shown"}, ad);
 }
 
 void LocalAdMediation::ShowAd(AdFormat format, const std::string& id) {
@@ -260,8 +259,7 @@ void LocalAdMediation::LoadBanner(const std::string& id) {
 
 void LocalAdMediation::FinishBannerLoad(const std::string& id) {
     if (!FindBanner(id)) return;
-    if (!Online())
-        FailLoad(AdFormat::Banner, id, AdErrorCode::NoNetwork, "no internet connection");
+    if (!Online()) FailLoad(AdFormat::Banner, id, AdErrorCode::NoNetwork, "no internet connection");
     else if (random.NextFloat() >= options.testMode.fillRate)
         FailLoad(AdFormat::Banner, id, AdErrorCode::NoFill, "no advertisement available");
     else {

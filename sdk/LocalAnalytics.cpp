@@ -50,10 +50,8 @@ void LocalAnalytics::LogEvent(std::string_view name) { Write("event", name, nloh
 
 void LocalAnalytics::SetUserProperty(std::string_view name, std::optional<std::string_view> value) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    if (value)
-        params["value"] = std::string(*value);
-    else
-        params["value"] = nullptr;
+    if (value) params["value"] = std::string(*value);
+    else params["value"] = nullptr;
     Write("user_property", name, std::move(params));
 }
 

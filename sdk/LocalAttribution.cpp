@@ -11,8 +11,9 @@ void LocalAttribution::TrackAdRevenue(const AdRevenueRecord& r) {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["time"] = WallClock::IsoText(WallClock::Now());
     if (delivery) {
-        const nlohmann::ordered_json fields = {{"source", r.source},   {"revenue", r.revenue}, {"currency", r.currency},
-                                               {"network", r.network}, {"unit", r.unit},       {"placement", r.placement}};
+        const nlohmann::ordered_json fields = {{"source", r.source},     {"revenue", r.revenue},
+                                               {"currency", r.currency}, {"network", r.network},
+                                               {"unit", r.unit},         {"placement", r.placement}};
         record["user_id"] = "";
         record["kind"] = "ad_revenue";
         record["name"] = "ad_revenue";

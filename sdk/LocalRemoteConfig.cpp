@@ -47,12 +47,11 @@ bool LocalRemoteConfig::ParseValues(std::string_view text, const std::string& so
     }
     values.clear();
     for (const auto& [key, value] : doc.items()) {
-        if (value.is_string())
-            values[key] = value.get<std::string>();
-        else if (value.is_number() || value.is_boolean())
-            values[key] = value.dump();
+        if (value.is_string()) values[key] = value.get<std::string>();
+        else if (value.is_number() || value.is_boolean()) values[key] = value.dump();
         else
-            eng::Log::Warning("Remote config: " + source + ": value of \"" + key + "\" is not a string, number or boolean; left out");
+            eng::Log::Warning("Remote config: " + source + ": value of \"" + key +
+                              "\" is not a string, number or boolean; left out");
     }
     return true;
 }

@@ -17,7 +17,7 @@ class LocalRemoteConfig final : public RemoteConfigService {
 public:
     struct Options {
         std::string file;
-        double fetchLatency = 0.3;      // real seconds
+        double fetchLatency = 0.3; // real seconds
         bool throttled = false;
         double throttleSeconds = 3600.0; // how long a refused fetch is throttled for
         std::function<bool()> online;    // unset means always online

@@ -94,10 +94,12 @@ void RecordQueue::Load() {
     }
     const size_t before = records.size();
     while (!records.empty() && (records.size() > limits.maxRecords || bytes > limits.maxBytes)) DropOldest();
-    if (skipped) eng::Log::Warning(name + " queue: " + file + ": " + std::to_string(skipped) + " unreadable line(s) left out");
+    if (skipped)
+        eng::Log::Warning(name + " queue: " + file + ": " + std::to_string(skipped) + " unreadable line(s) left out");
     if (first > 0 || skipped > 0 || records.size() != before) Rewrite();
     if (!records.empty())
-        eng::Log::Info(name + " queue: " + std::to_string(records.size()) + " record(s) from an earlier run wait for delivery");
+        eng::Log::Info(name + " queue: " + std::to_string(records.size()) +
+                       " record(s) from an earlier run wait for delivery");
     if (fd < 0 && !failed) {
         fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {

@@ -56,8 +56,8 @@ private:
     Limits limits;
     std::string name;
     std::deque<Record> records;
-    size_t bytes = 0;        // of the texts still queued
-    size_t doneInFile = 0;   // bytes of the lines the file still holds for done records
+    size_t bytes = 0;      // of the texts still queued
+    size_t doneInFile = 0; // bytes of the lines the file still holds for done records
     uint64_t nextOrdinal = 1;
     uint64_t dropped = 0;
     int fd = -1;

@@ -41,9 +41,8 @@ void Scheduler::Step(eng::FrameStage stage, eng::Engine& engine) {
     entries.erase(split, entries.end());
     earliest = std::numeric_limits<double>::infinity();
     for (const auto& e : entries) earliest = std::min(earliest, e.due);
-    std::sort(running.begin(), running.end(), [](const Entry& a, const Entry& b) {
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
+    std::sort(running.begin(), running.end(),
+              [](const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (auto& e : running) {
         try {
             e.fn();

@@ -102,9 +102,10 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
                        HttpClient::LoggedUrl(settings.analytics.collectorUrl));
     }
     hub.delivery = delivery;
-    hub.analytics = std::make_unique<LocalAnalytics>(
-        LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus, settings.analytics.dependencyDelay},
-        delivery);
+    hub.analytics =
+        std::make_unique<LocalAnalytics>(LocalAnalytics::Options{userDataFolder, settings.analytics.dependencyStatus,
+                                                                 settings.analytics.dependencyDelay},
+                                         delivery);
     hub.attribution = std::make_unique<LocalAttribution>(userDataFolder, delivery);
 
     if (CanUse(settings.remoteConfig.url, "remoteConfig.url")) {

@@ -44,8 +44,8 @@ std::string WallClock::DateTimeText(TimePoint t) {
     int millis = 0;
     const std::tm p = UtcParts(t, millis);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.tm_year + 1900, p.tm_mon + 1, p.tm_mday, p.tm_hour,
-                  p.tm_min, p.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.tm_year + 1900, p.tm_mon + 1, p.tm_mday,
+                  p.tm_hour, p.tm_min, p.tm_sec);
     return buf;
 }
 

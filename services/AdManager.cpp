@@ -50,9 +50,7 @@ const std::string& AdManager::InterstitialAdUnitId() { return sdk::Services::Dep
 const std::string& AdManager::RewardedAdUnitId() { return sdk::Services::Deployment().rewardedAdUnitId; }
 const std::string& AdManager::BannerAdUnitId() { return sdk::Services::Deployment().bannerAdUnitId; }
 
-float AdManager::RetryDelay(int attempt) {
-    return static_cast<float>(1 << std::clamp(attempt, 0, 6));
-}
+float AdManager::RetryDelay(int attempt) { return static_cast<float>(1 << std::clamp(attempt, 0, 6)); }
 
 void AdManager::Awake() {
     SingletonComponent<AdManager>::Awake();
@@ -106,7 +104,8 @@ void AdManager::InitializeInterstitialAds() {
     l.clicked = Bind(this, &AdManager::OnInterstitialClickedEvent);
     l.revenuePaid = Bind(this, &AdManager::OnInterstitialAdRevenuePaidEvent);
     sdk::Services::Ads().SetListener(sdk::AdFormat::Interstitial, std::move(l));
-    Invoke("LoadInterstitial", [this] { LoadInterstitial(); }, 1.0f);
+    Invoke(
+        "LoadInterstitial", [this] { LoadInterstitial(); }, 1.0f);
 }
 
 void AdManager::LoadInterstitial() { sdk::Services::Ads().LoadAd(sdk::AdFormat::Interstitial, InterstitialAdUnitId()); }
@@ -115,7 +114,8 @@ void AdManager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&
 
 void AdManager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError&) {
     if (interstitialRetryAttempt < std::numeric_limits<int>::max()) ++interstitialRetryAttempt;
-    Invoke("LoadInterstitial", [this] { LoadInterstitial(); }, RetryDelay(interstitialRetryAttempt));
+    Invoke(
+        "LoadInterstitial", [this] { LoadInterstitial(); }, RetryDelay(interstitialRetryAttempt));
 }
 
 void AdManager::ShowInterstitialAd(std::function<void()> ClosedEvent, std::function<void()> SucceededEvent,
@@ -184,7 +184,8 @@ void AdManager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInfo&) 
 
 void AdManager::OnRewardedAdFailedEvent(const std::string&, const sdk::AdError&) {
     if (rewardedRetryAttempt < std::numeric_limits<int>::max()) ++rewardedRetryAttempt;
-    Invoke("LoadRewardedAd", [this] { LoadRewardedAd(); }, RetryDelay(rewardedRetryAttempt));
+    Invoke(
+        "LoadRewardedAd", [this] { LoadRewardedAd(); }, RetryDelay(rewardedRetryAttempt));
 }
 
 void AdManager::ShowRewardedAd(std::function<void()> succeededEvent, std::function<void()> failedEvent) {
@@ -232,7 +233,8 @@ void AdManager::InitializeBannerAds() {
     sdk::AdListener l;
     l.revenuePaid = Bind(this, &AdManager::OnBannerAdRevenuePaidEvent);
     sdk::Services::Ads().SetListener(sdk::AdFormat::Banner, std::move(l));
-    Invoke("DelayInitBanner", [this] { DelayInitBanner(); }, 2.0f);
+    Invoke(
+        "DelayInitBanner", [this] { DelayInitBanner(); }, 2.0f);
 }
 
 void AdManager::DelayInitBanner() {
@@ -246,10 +248,8 @@ void AdManager::DelayInitBanner() {
 
 void AdManager::SetBannerVisibility(bool flag) {
     bannerVisible = flag;
-    if (flag)
-        ShowBanner();
-    else
-        HideBanner();
+    if (flag) ShowBanner();
+    else HideBanner();
 }
 
 // Before the banner exists the flag alone is kept; DelayInitBanner applies it.

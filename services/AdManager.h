@@ -53,7 +53,8 @@ private:
     void LoadInterstitial();
     void OnInterstitialLoadedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnInterstitialLoadFailedEvent(const std::string& adUnit, const sdk::AdError& error);
-    void OnInterstitialAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error, const sdk::AdInfo& adInfo);
+    void OnInterstitialAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error,
+                                              const sdk::AdInfo& adInfo);
     void OnInterstitialHiddenEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnInterstitialDisplayedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnInterstitialClickedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
@@ -63,11 +64,13 @@ private:
     void LoadRewardedAd();
     void OnRewardedAdLoadedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnRewardedAdFailedEvent(const std::string& adUnit, const sdk::AdError& error);
-    void OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error, const sdk::AdInfo& adInfo);
+    void OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, const sdk::AdError& error,
+                                          const sdk::AdInfo& adInfo);
     void OnRewardedAdDisplayedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnRewardedAdClickedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
     void OnRewardedAdDismissedEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
-    void OnRewardedAdReceivedRewardEvent(const std::string& adUnit, const sdk::AdReward& reward, const sdk::AdInfo& adInfo);
+    void OnRewardedAdReceivedRewardEvent(const std::string& adUnit, const sdk::AdReward& reward,
+                                         const sdk::AdInfo& adInfo);
     void OnRewardedAdRevenuePaidEvent(const std::string& adUnit, const sdk::AdInfo& adInfo);
 
     void InitializeBannerAds();

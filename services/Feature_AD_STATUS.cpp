@@ -13,16 +13,32 @@ constexpr std::array<std::string_view, 3> kResultNames{"NONE", "_fail", "_succee
 constexpr std::array<std::string_view, 3> kInternetNames{"NONE", "_yes", "_no"};
 
 const std::array<RecordProperty, 5> kProperties{{
-    {"eventName", [](const void* p, std::string& t) { MemberText(Of(p).eventName, kEventNames, t); return true; }},
-    {"action_name", [](const void* p, std::string& t) { MemberText(Of(p).action_name, kActionNames, t); return true; }},
+    {"eventName",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).eventName, kEventNames, t);
+         return true;
+     }},
+    {"action_name",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).action_name, kActionNames, t);
+         return true;
+     }},
     {"status_Ad_position",
      [](const void* p, std::string& t) {
          if (!Of(p).status_Ad_position) return false;
          t = *Of(p).status_Ad_position;
          return true;
      }},
-    {"status_result", [](const void* p, std::string& t) { MemberText(Of(p).status_result, kResultNames, t); return true; }},
-    {"status_internet", [](const void* p, std::string& t) { MemberText(Of(p).status_internet, kInternetNames, t); return true; }},
+    {"status_result",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).status_result, kResultNames, t);
+         return true;
+     }},
+    {"status_internet",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).status_internet, kInternetNames, t);
+         return true;
+     }},
 }};
 
 } // namespace

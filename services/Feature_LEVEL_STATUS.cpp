@@ -17,8 +17,16 @@ bool ReadOptional(const std::optional<std::string>& v, std::string& t) {
 }
 
 const std::array<RecordProperty, 4> kProperties{{
-    {"eventName", [](const void* p, std::string& t) { MemberText(Of(p).eventName, kEventNames, t); return true; }},
-    {"action_name", [](const void* p, std::string& t) { MemberText(Of(p).action_name, kActionNames, t); return true; }},
+    {"eventName",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).eventName, kEventNames, t);
+         return true;
+     }},
+    {"action_name",
+     [](const void* p, std::string& t) {
+         MemberText(Of(p).action_name, kActionNames, t);
+         return true;
+     }},
     {"level", [](const void* p, std::string& t) { return ReadOptional(Of(p).level, t); }},
     {"duration", [](const void* p, std::string& t) { return ReadOptional(Of(p).duration, t); }},
 }};

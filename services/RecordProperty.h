@@ -30,10 +30,8 @@ struct RecordView {
 template <class E, size_t N>
 void MemberText(E value, const std::array<std::string_view, N>& names, std::string& out) {
     const auto i = static_cast<long long>(value);
-    if (i >= 0 && static_cast<size_t>(i) < N)
-        out.assign(names[static_cast<size_t>(i)]);
-    else
-        out = std::to_string(i);
+    if (i >= 0 && static_cast<size_t>(i) < N) out.assign(names[static_cast<size_t>(i)]);
+    else out = std::to_string(i);
 }
 
 } // namespace Analytics

@@ -80,19 +80,17 @@ void RemoteConfigControl::FetchDataAsync() {
 }
 
 void RemoteConfigControl::FetchComplete(const sdk::FetchResult& fetchTask) {
-    if (fetchTask.isCanceled)
-        eng::Log::Info("Fetch canceled.");
-    else if (fetchTask.isFaulted)
-        eng::Log::Warning("Fetch encountered an error.");
-    else if (fetchTask.isCompleted)
-        eng::Log::Info("Fetch completed successfully!");
+    if (fetchTask.isCanceled) eng::Log::Info("Fetch canceled.");
+    else if (fetchTask.isFaulted) eng::Log::Warning("Fetch encountered an error.");
+    else if (fetchTask.isCompleted) eng::Log::Info("Fetch completed successfully!");
 
     sdk::RemoteConfigService& service = sdk::Services::RemoteConfig();
     const sdk::ConfigInfo info = service.Info();
     switch (info.lastFetchStatus) {
     case sdk::LastFetchStatus::Success:
         service.Activate();
-        eng::Log::Info("Remote data loaded and ready (last fetch time " + sdk::WallClock::DateTimeText(info.fetchTime) + ").");
+        eng::Log::Info("Remote data loaded and ready (last fetch time " + sdk::WallClock::DateTimeText(info.fetchTime) +
+                       ").");
         RefrectProperties();
         break;
     case sdk::LastFetchStatus::Failure:
@@ -138,7 +136,8 @@ void RemoteConfigControl::ParseData() {
     size_t start = 0;
     while (true) {
         const size_t bar = text.find('|', start);
-        const std::string_view piece = text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        const std::string_view piece =
+            text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         int32_t v = 0;
         if (!ReadInt32(piece, v)) {
             rateLevels = {3, 8, 15};

@@ -34,7 +34,8 @@ void TrackerController::Start() {
 
 void TrackerController::OnDependencies(sdk::DependencyStatus status) {
     if (status != sdk::DependencyStatus::Available) {
-        eng::Log::Error("Could not resolve all analytics dependencies: " + std::string(sdk::DependencyStatusName(status)));
+        eng::Log::Error("Could not resolve all analytics dependencies: " +
+                        std::string(sdk::DependencyStatusName(status)));
         eng::Log::Error("Analytics service failed");
         return;
     }
@@ -75,8 +76,7 @@ void TrackerController::SetUserProperties(const Analytics::RecordView& record) {
     std::string value;
     if (record.properties[1].read(record.record, value))
         sdk::Services::Analytics().SetUserProperty(name, std::string_view(value));
-    else
-        sdk::Services::Analytics().SetUserProperty(name, std::nullopt);
+    else sdk::Services::Analytics().SetUserProperty(name, std::nullopt);
 }
 
 void TrackerController::LogEventML(std::string_view eventName) {

@@ -40,8 +40,8 @@ void ColorPicker::UpdateColor() {
 
 void ColorPicker::OnHueChanged() {
     if (svChannel && hChannel)
-        svChannel->UpdateColor(ConvertHsvToRgb(static_cast<double>(hChannel->normalizedValue() * 360.0f), 1.0, 1.0, 1.0),
-                               true);
+        svChannel->UpdateColor(
+            ConvertHsvToRgb(static_cast<double>(hChannel->normalizedValue() * 360.0f), 1.0, 1.0, 1.0), true);
     UpdateColor();
 }
 
@@ -61,12 +61,9 @@ HSVColor ColorPicker::ConvertRgbToHsv(double r, double g, double b) {
     hsv.S = max == 0.0 ? 0.0 : delta / max;
     if (hsv.S == 0.0) return hsv;
     double h;
-    if (r == max)
-        h = 60.0 * (g - b) / delta;
-    else if (b == max)
-        h = 60.0 * ((r - g) / delta + 4.0);
-    else
-        h = 60.0 * ((b - r) / delta + 2.0);
+    if (r == max) h = 60.0 * (g - b) / delta;
+    else if (b == max) h = 60.0 * ((r - g) / delta + 4.0);
+    else h = 60.0 * ((b - r) / delta + 2.0);
     if (h < 0.0) h += 360.0;
     if (h >= 360.0) h -= 360.0;
     hsv.H = h;

@@ -8,10 +8,8 @@ constexpr const char* kFormat = "{%.2f|%.2f|%.2f}";
 
 void Punctuate(char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        if (text[i] == ',')
-            text[i] = '.';
-        else if (text[i] == '|')
-            text[i] = ',';
+        if (text[i] == ',') text[i] = '.';
+        else if (text[i] == '|') text[i] = ',';
     }
 }
 

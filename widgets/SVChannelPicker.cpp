@@ -14,7 +14,9 @@ namespace {
 
 float Lerp(float a, float b, float s) { return a + (b - a) * s; }
 
-Color Lerp(Color a, Color b, float s) { return {Lerp(a.r, b.r, s), Lerp(a.g, b.g, s), Lerp(a.b, b.b, s), Lerp(a.a, b.a, s)}; }
+Color Lerp(Color a, Color b, float s) {
+    return {Lerp(a.r, b.r, s), Lerp(a.g, b.g, s), Lerp(a.b, b.b, s), Lerp(a.a, b.a, s)};
+}
 
 // Clamped to -half..half, then as a fraction of the span (0 for no span).
 float Normalize(float& coordinate, float half) {

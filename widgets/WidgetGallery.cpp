@@ -24,8 +24,8 @@
 
 using eng::Color;
 using eng::GameObject;
-using eng::ui::Place;
 using eng::Vec2;
+using eng::ui::Place;
 
 namespace {
 

@@ -184,10 +184,8 @@ int main(int argc, char** argv) {
     std::string wavDir;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--wav-dir=", 10) == 0)
-            wavDir = argv[i] + 10;
-        else
-            rest.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--wav-dir=", 10) == 0) wavDir = argv[i] + 10;
+        else rest.push_back(argv[i]);
     }
     {
         const GameSounds s = GameSounds::Create();

@@ -121,7 +121,9 @@ void BM_PaintingFrame(benchmark::State& state) {
     play.harness->RunUntil([&] { return play.script->canDraw; }, 2.0f);
     // The finger circles in the middle of the screen; the pencil follows and paints.
     float angle = 0.0f;
-    auto fingerAt = [&angle] { return eng::Vec2{360.0f + 150.0f * std::cos(angle), 700.0f + 150.0f * std::sin(angle)}; };
+    auto fingerAt = [&angle] {
+        return eng::Vec2{360.0f + 150.0f * std::cos(angle), 700.0f + 150.0f * std::sin(angle)};
+    };
     play.harness->TouchDown(0, fingerAt());
     for (int i = 0; i < 240; ++i) {
         angle += 0.08f;
@@ -170,7 +172,9 @@ void BM_ControllerStepWhilePainting(benchmark::State& state) {
     play.player->Tap(PlayScene::Find(play.harness->GetEngine())->colorButtons[0].Get());
     play.harness->RunUntil([&] { return play.script->canDraw; }, 2.0f);
     float angle = 0.0f;
-    auto fingerAt = [&angle] { return eng::Vec2{360.0f + 150.0f * std::cos(angle), 700.0f + 150.0f * std::sin(angle)}; };
+    auto fingerAt = [&angle] {
+        return eng::Vec2{360.0f + 150.0f * std::cos(angle), 700.0f + 150.0f * std::sin(angle)};
+    };
     play.harness->TouchDown(0, fingerAt());
     for (int i = 0; i < 240; ++i) {
         angle += 0.08f;

@@ -18,7 +18,8 @@ bool GameSession::Prepare(const Options& options, PlayScene::Settings& settings,
     eng::Font::SetDefaultPath((fs::path(content) / "fonts" / "DejaVuSans-Bold.ttf").string());
     eng::Application::SetIdentifier("io.sketchbloom.game");
     const auto t0 = std::chrono::steady_clock::now();
-    if (!PlayScene::LoadLevels((fs::path(content) / "levels" / "catalogue.json").string(), settings, error)) return false;
+    if (!PlayScene::LoadLevels((fs::path(content) / "levels" / "catalogue.json").string(), settings, error))
+        return false;
     const auto t1 = std::chrono::steady_clock::now();
     lastCatalogueMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
 

@@ -13,11 +13,11 @@ class Engine;
 class GameSession {
 public:
     struct Options {
-        std::string contentDir;     // empty: the checkout's content folder
-        std::string deployment;     // empty: contentDir/config/deployment.json
-        std::string recordsDir;     // where the stand-ins write analytics.jsonl and attribution.jsonl
+        std::string contentDir; // empty: the checkout's content folder
+        std::string deployment; // empty: contentDir/config/deployment.json
+        std::string recordsDir; // where the stand-ins write analytics.jsonl and attribution.jsonl
         int level = 1;
-        bool startServices = true;  // false: null services
+        bool startServices = true; // false: null services
     };
 
     // False, with the reason in error, when the catalogue cannot be read.

@@ -52,7 +52,8 @@ bool Interactive(eng::Engine& engine) {
 int Startup(const std::string& backend, const std::string& json, int level, bool firstFrameOnly) {
     GameSession::Options options;
     options.level = level;
-    options.recordsDir = (std::filesystem::temp_directory_path() / ("bench-level-" + std::to_string(::getpid()))).string();
+    options.recordsDir =
+        (std::filesystem::temp_directory_path() / ("bench-level-" + std::to_string(::getpid()))).string();
     std::string error;
     Clock::time_point setupStart{}, sceneRegistered{}, firstFrame{}, interactive{};
     int frames = 0;
@@ -113,9 +114,8 @@ int Startup(const std::string& backend, const std::string& json, int level, bool
                 "scene built %.1f); first frame done at %.1f ms; first interactive frame is frame %d: %.2f s of game "
                 "time (the loading animation), %.1f ms of work here\n",
                 backend.c_str(), Ms(kMainEntered, setupStart), setupMs, GameSession::lastCatalogueMs,
-                GameSession::lastServicesMs, setupMs - GameSession::lastCatalogueMs - GameSession::lastServicesMs, toFirst,
-                frames,
-                gameSeconds, Ms(kMainEntered, interactive));
+                GameSession::lastServicesMs, setupMs - GameSession::lastCatalogueMs - GameSession::lastServicesMs,
+                toFirst, frames, gameSeconds, Ms(kMainEntered, interactive));
     std::printf("on a device, which runs the animation in real time: %.2f s from main to the first interactive frame\n",
                 toFirst / 1000.0 + gameSeconds);
     if (!json.empty())
@@ -219,8 +219,14 @@ int main(int argc, char** argv) {
             worst = b;
             worstName = w.name;
         }
-        out.push_back({{"level", w.level}, {"name", w.name}, {"points", w.Total()}, {"areas", w.areas},
-                       {"read_ms", read}, {"load_ms", l}, {"next_frame_ms", n}, {"load_and_frame_ms", b}});
+        out.push_back({{"level", w.level},
+                       {"name", w.name},
+                       {"points", w.Total()},
+                       {"areas", w.areas},
+                       {"read_ms", read},
+                       {"load_ms", l},
+                       {"next_frame_ms", n},
+                       {"load_and_frame_ms", b}});
     }
     std::printf("slowest load (LoadLevel and the frame after it, median of %d): %.3f ms, \"%s\"\n", repeats, worst,
                 worstName.c_str());

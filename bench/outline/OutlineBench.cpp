@@ -158,8 +158,10 @@ void BM_ChordErrorPixels(benchmark::State& state) {
         const char* name;
         std::vector<SplinePoint> points;
     };
-    const Shape shapes[] = {{"circle_r20", Ellipse(20, 20)}, {"ellipse_24x14", Ellipse(24, 14)},
-                            {"heart_36", Heart()},           {"circle_r20_thirds", ThirdArcs(20)}};
+    const Shape shapes[] = {{"circle_r20", Ellipse(20, 20)},
+                            {"ellipse_24x14", Ellipse(24, 14)},
+                            {"heart_36", Heart()},
+                            {"circle_r20_thirds", ThirdArcs(20)}};
     const int steps = static_cast<int>(state.range(0));
     float worst = 0;
     std::vector<float> perShape;

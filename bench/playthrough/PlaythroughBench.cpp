@@ -56,10 +56,10 @@ struct Settings {
 
 struct Run {
     std::vector<FrameProbe::Frame> frames;
-    std::vector<int> play;      // which play each frame belongs to
-    std::vector<double> swaps;  // GL: seconds per buffer swap
+    std::vector<int> play;              // which play each frame belongs to
+    std::vector<double> swaps;          // GL: seconds per buffer swap
     std::vector<eng::GlRenderStats> gl; // GL: what the backend did each frame
-    std::vector<int> wonFrames; // frames per play
+    std::vector<int> wonFrames;         // frames per play
     bool allWon = true;
     std::string failure;
 };
@@ -122,7 +122,10 @@ nlohmann::json Summarise(const char* what, const std::vector<double>& ms) {
     const FrameStats s(ms);
     std::printf("  %-30s frames %6zu  median %7.3f ms  mean %7.3f ms  p99 %7.3f ms  max %8.3f ms\n", what, s.Count(),
                 s.Median(), s.Mean(), s.Quantile(0.99), s.Max());
-    return {{"frames", s.Count()}, {"median_ms", s.Median()}, {"mean_ms", s.Mean()}, {"p99_ms", s.Quantile(0.99)},
+    return {{"frames", s.Count()},
+            {"median_ms", s.Median()},
+            {"mean_ms", s.Mean()},
+            {"p99_ms", s.Quantile(0.99)},
             {"max_ms", s.Max()}};
 }
 
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
     PlayScene::Settings probeSettings;
     std::string error;
     GameSession::Options options;
-    options.recordsDir = (std::filesystem::temp_directory_path() / ("bench-playthrough-" + std::to_string(::getpid()))).string();
+    options.recordsDir =
+        (std::filesystem::temp_directory_path() / ("bench-playthrough-" + std::to_string(::getpid()))).string();
     if (!GameSession::Prepare(options, probeSettings, error)) {
         std::fprintf(stderr, "bench_playthrough: %s\n", error.c_str());
         return 1;
@@ -156,9 +160,10 @@ int main(int argc, char** argv) {
                                     ? weights[static_cast<size_t>(st.level - 1)]
                                     : LevelWeight::Heaviest(weights);
     options.level = chosen.level;
-    std::printf("level %d \"%s\": %d outlines, %d areas, %d outline samples, %d ring points; backend %s at %dx%d, %d plays\n",
-                chosen.level, chosen.name.c_str(), chosen.outlines, chosen.areas, chosen.outlineSamples, chosen.ringPoints,
-                st.backend.c_str(), st.width, st.height, st.plays);
+    std::printf(
+        "level %d \"%s\": %d outlines, %d areas, %d outline samples, %d ring points; backend %s at %dx%d, %d plays\n",
+        chosen.level, chosen.name.c_str(), chosen.outlines, chosen.areas, chosen.outlineSamples, chosen.ringPoints,
+        st.backend.c_str(), st.width, st.height, st.plays);
 
     Run run;
     std::vector<int> collected;
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
         byPhase[f.phase].push_back(f.seconds * 1e3);
     }
     nlohmann::json out{{"level", chosen.level}, {"name", chosen.name}, {"backend", st.backend}, {"renderer", device},
-                       {"width", st.width}, {"height", st.height}, {"plays", st.plays}};
+                       {"width", st.width},     {"height", st.height}, {"plays", st.plays}};
     std::printf("CPU per frame (input stage to end of frame):\n");
     out["frame"]["all"] = Summarise("every frame", all);
     for (int p = 0; p < 3; ++p) out["frame"][kPhaseNames[p]] = Summarise(kPhaseNames[p], byPhase[p]);
@@ -291,7 +296,8 @@ int main(int argc, char** argv) {
             int shown = 0, length = 0;
             for (size_t i = 0; i < run.frames.size() && shown < 12; ++i) {
                 length = run.frames[i].phase == p ? length + 1 : 0;
-                if (run.frames[i].phase == p && length > kWarmFrames && run.play[i] > 0 && run.frames[i].allocations > 0) {
+                if (run.frames[i].phase == p && length > kWarmFrames && run.play[i] > 0 &&
+                    run.frames[i].allocations > 0) {
                     std::printf("    frame %zu: %llu allocations\n", i,
                                 static_cast<unsigned long long>(run.frames[i].allocations));
                     ++shown;
@@ -299,11 +305,12 @@ int main(int argc, char** argv) {
             }
         }
         const double per = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
-        const double steadyPer = steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
-        std::printf("  %-9s all %5llu frames: %.3f per frame; steady %5llu frames: %.3f per frame, %llu frames allocated\n",
-                    kPhaseNames[p], static_cast<unsigned long long>(frames), per,
-                    static_cast<unsigned long long>(steadyFrames), steadyPer,
-                    static_cast<unsigned long long>(steadyFramesWith));
+        const double steadyPer =
+            steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
+        std::printf(
+            "  %-9s all %5llu frames: %.3f per frame; steady %5llu frames: %.3f per frame, %llu frames allocated\n",
+            kPhaseNames[p], static_cast<unsigned long long>(frames), per, static_cast<unsigned long long>(steadyFrames),
+            steadyPer, static_cast<unsigned long long>(steadyFramesWith));
         out["allocations"][kPhaseNames[p]] = {{"frames", frames},
                                               {"per_frame", per},
                                               {"steady_frames", steadyFrames},
@@ -321,8 +328,7 @@ int main(int argc, char** argv) {
             if (i < run.gl.size())
                 csv << ',' << run.gl[i].draws << ',' << run.gl[i].passes << ',' << run.gl[i].meshUploads << ','
                     << run.gl[i].textureUploads;
-            else
-                csv << ",,,,";
+            else csv << ",,,,";
             csv << '\n';
         }
     }

@@ -93,7 +93,8 @@ public:
             const Vec2 p{20.0f * std::cos(a), 10.0f + 20.0f * std::sin(1.3f * a)};
             const float w = 4.5f + 0.04f * static_cast<float>(k);
             const uint32_t b = static_cast<uint32_t>(verts.size());
-            const Vec2 off[8] = {{-2 * w, -w}, {-2 * w, w}, {-w, -w}, {-w, w}, {w, -w}, {w, w}, {2 * w, -w}, {2 * w, w}};
+            const Vec2 off[8] = {{-2 * w, -w}, {-2 * w, w}, {-w, -w},    {-w, w},
+                                 {w, -w},      {w, w},      {2 * w, -w}, {2 * w, w}};
             const Vec2 tex[8] = {{0, 0}, {0, 1}, {0.499f, 0}, {0.499f, 1}, {0.501f, 0}, {0.501f, 1}, {1, 0}, {1, 1}};
             for (int i = 0; i < 8; ++i) {
                 verts.push_back(Vec3{p + off[i], 0});

@@ -69,14 +69,14 @@ Sample Take(eng::Engine& engine, int index, int level, int catalogueSize, int fr
 void Print(std::FILE* f, const Sample& s) {
     std::fprintf(f, "%d,%d,%d,%d,%lld,%lld,%lld,%zu,%zu,%zu,%zu,%zu,%zu,%zu,%ld,%ld\n", s.index, s.level, s.position,
                  s.frames, static_cast<long long>(s.rss), static_cast<long long>(s.heap.inUse),
-                 static_cast<long long>(s.heap.heldFree), s.objects, s.components, s.meshes, s.textures, s.targets, s.pooled,
-                 s.renderers, s.glMeshes, s.glTextures);
+                 static_cast<long long>(s.heap.heldFree), s.objects, s.components, s.meshes, s.textures, s.targets,
+                 s.pooled, s.renderers, s.glMeshes, s.glTextures);
     std::fflush(f);
 }
 
-constexpr const char* kHeader =
-    "index,level,position,frames,rss_bytes,heap_in_use_bytes,heap_free_bytes,objects,components,meshes,textures,render_targets,pooled_targets,renderers,gl_meshes,"
-    "gl_textures\n";
+constexpr const char* kHeader = "index,level,position,frames,rss_bytes,heap_in_use_bytes,heap_free_bytes,objects,"
+                                "components,meshes,textures,render_targets,pooled_targets,renderers,gl_meshes,"
+                                "gl_textures\n";
 
 } // namespace
 
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
     GameSession::Options options;
     options.deployment = deployment;
-    options.recordsDir = (std::filesystem::temp_directory_path() / ("bench-soak-" + std::to_string(::getpid()))).string();
+    options.recordsDir =
+        (std::filesystem::temp_directory_path() / ("bench-soak-" + std::to_string(::getpid()))).string();
     std::string error;
     int catalogueSize = 0;
     std::vector<Sample> samples;
@@ -154,7 +155,8 @@ int main(int argc, char** argv) {
     if (out != stdout) std::fclose(out);
 
     // Per pass through the catalogue: the highest figures of the pass.
-    std::fprintf(stderr, "pass  levels  rss_max_MB  objects_max  meshes_max  textures_max  targets_max  gl_meshes_max  gl_textures_max\n");
+    std::fprintf(stderr, "pass  levels  rss_max_MB  objects_max  meshes_max  textures_max  targets_max  gl_meshes_max  "
+                         "gl_textures_max\n");
     const int pass = std::max(catalogueSize, 1);
     for (size_t start = 0; start < samples.size(); start += static_cast<size_t>(pass)) {
         const size_t end = std::min(samples.size(), start + static_cast<size_t>(pass));
@@ -169,10 +171,11 @@ int main(int argc, char** argv) {
             m.glMeshes = std::max(m.glMeshes, s.glMeshes);
             m.glTextures = std::max(m.glTextures, s.glTextures);
         }
-        std::fprintf(stderr, "%4zu  %6zu  %10.2f  %11zu  %10zu  %12zu  %11zu  %13ld  %15ld\n", start / static_cast<size_t>(pass) + 1,
-                     end - start, static_cast<double>(m.rss) / 1048576.0, m.objects, m.meshes, m.textures, m.targets,
-                     m.glMeshes, m.glTextures);
+        std::fprintf(stderr, "%4zu  %6zu  %10.2f  %11zu  %10zu  %12zu  %11zu  %13ld  %15ld\n",
+                     start / static_cast<size_t>(pass) + 1, end - start, static_cast<double>(m.rss) / 1048576.0,
+                     m.objects, m.meshes, m.textures, m.targets, m.glMeshes, m.glTextures);
     }
-    std::fprintf(stderr, "peak resident memory: %.1f MB\n", static_cast<double>(ProcessMemory::PeakResident()) / 1048576.0);
+    std::fprintf(stderr, "peak resident memory: %.1f MB\n",
+                 static_cast<double>(ProcessMemory::PeakResident()) / 1048576.0);
     return rc;
 }

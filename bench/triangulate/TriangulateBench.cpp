@@ -101,7 +101,8 @@ std::vector<Ring> LevelRings(const std::string& catalogue) {
             eng::Spline* spline = ref.Get();
             std::vector<eng::Spline*> splines{spline};
             for (size_t c = 0; c < spline->gameObject().ChildCount(); ++c)
-                if (auto* child = spline->gameObject().GetChild(c)->GetComponent<eng::Spline>()) splines.push_back(child);
+                if (auto* child = spline->gameObject().GetChild(c)->GetComponent<eng::Spline>())
+                    splines.push_back(child);
             for (eng::Spline* s : splines) {
                 s->RebuildSamples();
                 rings.push_back({cat.names[l] + "/" + s->gameObject().name + "#" + std::to_string(index++), "level",
@@ -190,8 +191,8 @@ int main(int argc, char** argv) {
                            {"simplify_ring_kept", closed.size()}});
     }
     std::ofstream(fs::path(outDir) / "rings.json") << ringsJson.dump() << "\n";
-    std::ofstream(fs::path(outDir) / "cpp.json") << nlohmann::json{{"tolerance", kTolerance}, {"results", results}}.dump(1)
-                                                 << "\n";
+    std::ofstream(fs::path(outDir) / "cpp.json")
+        << nlohmann::json{{"tolerance", kTolerance}, {"results", results}}.dump(1) << "\n";
     std::printf("rings and figures written to %s\n", outDir.c_str());
     return 0;
 }

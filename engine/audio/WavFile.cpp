@@ -43,18 +43,15 @@ float ReadSample(const unsigned char* p, int format, int bits) {
         return static_cast<float>(d);
     }
     switch (bits) {
-    case 8:
-        return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-    case 16:
-        return static_cast<float>(static_cast<int16_t>(U16(p))) / 32768.0f;
+    case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+    case 16: return static_cast<float>(static_cast<int16_t>(U16(p))) / 32768.0f;
     case 24: {
         int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
                                          static_cast<uint32_t>(p[2]) << 24) >>
                     8;
         return static_cast<float>(v) / 8388608.0f;
     }
-    default:
-        return static_cast<float>(static_cast<int32_t>(U32(p))) / 2147483648.0f;
+    default: return static_cast<float>(static_cast<int32_t>(U32(p))) / 2147483648.0f;
     }
 }
 

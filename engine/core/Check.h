@@ -6,7 +6,7 @@
 // -DSB_CHECKS=ON); elsewhere it compiles to nothing and does not evaluate its
 // arguments, so the code after it must still cope.
 #if defined(SB_CHECKS) && SB_CHECKS
-#define SB_CHECK(condition, what)                                                                                        \
+#define SB_CHECK(condition, what)                                                                                      \
     ((condition) ? static_cast<void>(0) : ::eng::CheckFailed(#condition, what, __FILE__, __LINE__))
 #define SB_CHECKS_ON 1
 #else

@@ -46,10 +46,22 @@ struct Matrix4 {
         Vec3 ay = q * Vec3{0, s.y, 0};
         Vec3 az = q * Vec3{0, 0, s.z};
         Matrix4 r;
-        r.m[0] = ax.x; r.m[1] = ax.y; r.m[2] = ax.z; r.m[3] = 0;
-        r.m[4] = ay.x; r.m[5] = ay.y; r.m[6] = ay.z; r.m[7] = 0;
-        r.m[8] = az.x; r.m[9] = az.y; r.m[10] = az.z; r.m[11] = 0;
-        r.m[12] = t.x; r.m[13] = t.y; r.m[14] = t.z; r.m[15] = 1;
+        r.m[0] = ax.x;
+        r.m[1] = ax.y;
+        r.m[2] = ax.z;
+        r.m[3] = 0;
+        r.m[4] = ay.x;
+        r.m[5] = ay.y;
+        r.m[6] = ay.z;
+        r.m[7] = 0;
+        r.m[8] = az.x;
+        r.m[9] = az.y;
+        r.m[10] = az.z;
+        r.m[11] = 0;
+        r.m[12] = t.x;
+        r.m[13] = t.y;
+        r.m[14] = t.z;
+        r.m[15] = 1;
         return r;
     }
 

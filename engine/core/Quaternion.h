@@ -58,9 +58,14 @@ struct Quaternion {
     static Quaternion Slerp(Quaternion a, Quaternion b, float t) {
         t = Mathf::Clamp01(t);
         float d = Dot(a, b);
-        if (d < 0.0f) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+        if (d < 0.0f) {
+            b = {-b.x, -b.y, -b.z, -b.w};
+            d = -d;
+        }
         if (d > 0.9995f) {
-            return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}.Normalized();
+            return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                              a.w + (b.w - a.w) * t}
+                .Normalized();
         }
         float theta = std::acos(d);
         float s = std::sin(theta);

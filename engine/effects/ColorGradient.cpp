@@ -8,8 +8,8 @@ ColorGradient::ColorGradient(std::initializer_list<GradientKey> list) {
 }
 
 void ColorGradient::AddKey(float time, Color color) {
-    auto at = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](float t, const GradientKey& k) { return t < k.time; });
+    auto at =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const GradientKey& k) { return t < k.time; });
     keys.insert(at, GradientKey{time, color});
 }
 

@@ -56,8 +56,7 @@ Matrix4 InverseAffine(const Matrix4& m) {
     r.At(2, 1) = -(a * h - b * g) * s;
     r.At(2, 2) = (a * e - b * d) * s;
     const Vec3 t{m.At(0, 3), m.At(1, 3), m.At(2, 3)};
-    for (int row = 0; row < 3; ++row)
-        r.At(row, 3) = -(r.At(row, 0) * t.x + r.At(row, 1) * t.y + r.At(row, 2) * t.z);
+    for (int row = 0; row < 3; ++row) r.At(row, 3) = -(r.At(row, 0) * t.x + r.At(row, 1) * t.y + r.At(row, 2) * t.z);
     return r;
 }
 
@@ -229,8 +228,9 @@ void ParticleSystem::StepEmission(float dt) {
 void ParticleSystem::EmitOne() {
     if (count >= static_cast<int>(pool.size())) return;
     Particle& p = pool[static_cast<size_t>(count++)];
-    const float angle = (shape == ParticleEmitShape::Cone ? random.Range(-shapeAngle, shapeAngle)
-                                                          : random.Range(0.0f, 360.0f)) * Mathf::Deg2Rad;
+    const float angle =
+        (shape == ParticleEmitShape::Cone ? random.Range(-shapeAngle, shapeAngle) : random.Range(0.0f, 360.0f)) *
+        Mathf::Deg2Rad;
     const Vec3 dir{-std::sin(angle), std::cos(angle), 0.0f};
     Vec3 offset{};
     if (shape == ParticleEmitShape::Line) {

@@ -72,8 +72,8 @@ public:
     // Each particle takes a random blend of the two.
     Color startColor = Color::White();
     Color startColorB = Color::White();
-    Vec3 gravity{};     // world units per second squared, world axes
-    float drag = 0.0f;  // share of the speed lost per second
+    Vec3 gravity{};    // world units per second squared, world axes
+    float drag = 0.0f; // share of the speed lost per second
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
     int maxParticles = 200; // pool size, read when the pool is made
     bool useUnscaledTime = false;
@@ -85,9 +85,9 @@ public:
 
     // --- shape ---
     ParticleEmitShape shape = ParticleEmitShape::Cone;
-    float shapeAngle = 25.0f;  // cone half-angle, degrees
-    float shapeRadius = 0.0f;  // start spread about the emitter (see the shapes)
-    Vec3 randomVelocity{};     // plus a velocity picked in the box of ± these
+    float shapeAngle = 25.0f; // cone half-angle, degrees
+    float shapeRadius = 0.0f; // start spread about the emitter (see the shapes)
+    Vec3 randomVelocity{};    // plus a velocity picked in the box of ± these
 
     // --- over lifetime (normalised age 0..1) ---
     ColorGradient colorOverLifetime; // multiplies the start colour; empty: unchanged

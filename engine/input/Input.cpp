@@ -81,9 +81,7 @@ bool Input::Apply(const QueuedTouch& e) {
     t.deltaPosition = e.position - previous[static_cast<size_t>(i)];
     switch (e.event) {
     case TouchEvent::Down: // down again without an up: a move
-    case TouchEvent::Move:
-        t.phase = t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved;
-        break;
+    case TouchEvent::Move: t.phase = t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved; break;
     case TouchEvent::Up: t.phase = TouchPhase::Ended; break;
     case TouchEvent::Cancel: t.phase = TouchPhase::Canceled; break;
     }
@@ -116,10 +114,8 @@ void Input::StepTouches() {
         if (!wait && Apply(e)) continue;
         carried.push_back(e);
         if (!wait) {
-            if (waitingCount < kMaxWaiting)
-                waiting[static_cast<size_t>(waitingCount++)] = e.fingerId;
-            else
-                waitAll = true;
+            if (waitingCount < kMaxWaiting) waiting[static_cast<size_t>(waitingCount++)] = e.fingerId;
+            else waitAll = true;
         }
     }
     queue.swap(carried);

@@ -46,14 +46,17 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 vp) const {
 }
 
 Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
-    float fullW = static_cast<float>(PixelWidth()) / rect.width, fullH = static_cast<float>(PixelHeight()) / rect.height;
+    float fullW = static_cast<float>(PixelWidth()) / rect.width,
+          fullH = static_cast<float>(PixelHeight()) / rect.height;
     float x0 = rect.x * fullW, y0 = rect.y * fullH;
     return {(s.x - x0) / static_cast<float>(PixelWidth()), (s.y - y0) / static_cast<float>(PixelHeight()), s.z};
 }
 
 Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
-    float fullW = static_cast<float>(PixelWidth()) / rect.width, fullH = static_cast<float>(PixelHeight()) / rect.height;
-    return {rect.x * fullW + v.x * static_cast<float>(PixelWidth()), rect.y * fullH + v.y * static_cast<float>(PixelHeight()), v.z};
+    float fullW = static_cast<float>(PixelWidth()) / rect.width,
+          fullH = static_cast<float>(PixelHeight()) / rect.height;
+    return {rect.x * fullW + v.x * static_cast<float>(PixelWidth()),
+            rect.y * fullH + v.y * static_cast<float>(PixelHeight()), v.z};
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }

@@ -19,9 +19,9 @@ public:
     float orthographicSize = 5.0f; // half the visible height in world units
     Color backgroundColor{0.96f, 0.95f, 0.92f, 1.0f};
     CameraClear clearFlags = CameraClear::SolidColor;
-    float depth = 0.0f;          // lower draws first
-    uint32_t cullingMask = ~0u;  // layers drawn
-    Rect rect{0, 0, 1, 1};       // normalised viewport
+    float depth = 0.0f;         // lower draws first
+    uint32_t cullingMask = ~0u; // layers drawn
+    Rect rect{0, 0, 1, 1};      // normalised viewport
     RenderTexture* targetTexture = nullptr;
     bool isMain = true;
     float nearClip = -100.0f;

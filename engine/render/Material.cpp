@@ -6,7 +6,8 @@ namespace {
 uint64_t nextMaterialUid = 1;
 }
 
-Material::Material(std::shared_ptr<Shader> s, std::string n) : name(std::move(n)), shader(std::move(s)), uid(nextMaterialUid++) {}
+Material::Material(std::shared_ptr<Shader> s, std::string n)
+    : name(std::move(n)), shader(std::move(s)), uid(nextMaterialUid++) {}
 
 Material::Material(std::string_view shaderName, std::string n) : Material(Shader::Find(shaderName), std::move(n)) {}
 

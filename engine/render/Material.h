@@ -41,7 +41,9 @@ public:
     void SetFloat(std::string_view n, float v) { SetFloat(Shader::PropertyToID(n), v); }
     void SetColor(std::string_view n, Color c) { SetColor(Shader::PropertyToID(n), c); }
     void SetVector(std::string_view n, Vec4 v) { SetVector(Shader::PropertyToID(n), v); }
-    void SetTexture(std::string_view n, std::shared_ptr<Texture> t) { SetTexture(Shader::PropertyToID(n), std::move(t)); }
+    void SetTexture(std::string_view n, std::shared_ptr<Texture> t) {
+        SetTexture(Shader::PropertyToID(n), std::move(t));
+    }
 
     const MaterialPropertyBlock& Values() const { return values; }
     uint64_t Uid() const { return uid; }

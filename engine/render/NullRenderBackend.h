@@ -5,7 +5,17 @@
 
 namespace eng {
 
-enum class RenderCommandKind { BeginFrame, BeginPass, Draw, EndFrame, SetTarget, Clear, DrawNow, CreateTarget, ReleaseTarget };
+enum class RenderCommandKind {
+    BeginFrame,
+    BeginPass,
+    Draw,
+    EndFrame,
+    SetTarget,
+    Clear,
+    DrawNow,
+    CreateTarget,
+    ReleaseTarget
+};
 
 struct RenderCommand {
     RenderCommandKind kind = RenderCommandKind::Draw;
@@ -13,7 +23,7 @@ struct RenderCommand {
     const void* material = nullptr;
     const RenderTexture* target = nullptr;
     std::string shader;
-    Color color{};                        // Clear: the colour; DrawNow: the material's "_Color"
+    Color color{}; // Clear: the colour; DrawNow: the material's "_Color"
     size_t vertexCount = 0;
     size_t indexCount = 0;
     int sortingOrder = 0;
@@ -29,7 +39,8 @@ public:
     const char* Name() const override { return "null"; }
 
     void BeginFrame(int w, int h) override;
-    void BeginPass(const Matrix4& viewProjection, RenderTexture* target, bool clear, Color clearColor, Rect viewport) override;
+    void BeginPass(const Matrix4& viewProjection, RenderTexture* target, bool clear, Color clearColor,
+                   Rect viewport) override;
     void Draw(const DrawItem& item) override;
     void EndFrame() override;
     void SetRenderTarget(RenderTexture* target) override;

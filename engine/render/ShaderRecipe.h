@@ -19,8 +19,8 @@ struct ShaderPassSource {
 // How a named shader is built: what a material with that shader name draws.
 struct ShaderRecipe {
     std::string name;
-    std::vector<ShaderPassSource> passes; // at least one
-    int scenePass = 0;                    // the pass camera drawing uses; others are for immediate drawing
+    std::vector<ShaderPassSource> passes;    // at least one
+    int scenePass = 0;                       // the pass camera drawing uses; others are for immediate drawing
     StencilMode stencil = StencilMode::None; // used when the material asks for none
     // Values a property takes before a material sets it (beyond the engine's
     // "_Color" white and "_MainTex_ST" no tiling; anything else reads zero).

@@ -25,7 +25,9 @@ bool ShaderRecipes::IsBuiltIn(std::string_view name) {
 bool ShaderRecipes::Register(ShaderRecipe recipe) {
     if (recipe.name.empty() || recipe.passes.empty() || IsBuiltIn(recipe.name)) {
         Log::Error("Shader recipe '" + recipe.name + "' refused: " +
-                   (recipe.name.empty() ? "no name" : recipe.passes.empty() ? "no passes" : "a built-in shader's name"));
+                   (recipe.name.empty()     ? "no name"
+                    : recipe.passes.empty() ? "no passes"
+                                            : "a built-in shader's name"));
         return false;
     }
     if (recipe.scenePass < 0 || recipe.scenePass >= static_cast<int>(recipe.passes.size())) {

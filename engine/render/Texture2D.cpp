@@ -32,7 +32,8 @@ Color Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::Fill(Color c) {
     const uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) std::copy(bytes, bytes + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+        std::copy(bytes, bytes + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {
@@ -40,7 +41,8 @@ std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {
     stbi_set_flip_vertically_on_load(1); // GL rows run bottom-up
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
-        Log::Error("Cannot load image " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
+        Log::Error("Cannot load image " + path + ": " +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
         return nullptr;
     }
     auto tex = std::make_shared<Texture2D>(w, h);

@@ -183,10 +183,8 @@ void Engine::LoadScene(int index) {
         Log::Error("LoadScene: no scene at index " + std::to_string(index));
         return;
     }
-    if (inFrame)
-        pendingScene = index;
-    else
-        DoSceneLoad(index);
+    if (inFrame) pendingScene = index;
+    else DoSceneLoad(index);
 }
 
 void Engine::DoSceneLoad(int index) {
@@ -295,10 +293,8 @@ void Engine::EndOfFrame() {
         for (Ref<Object>& r : batch) {
             Object* o = r.Get();
             if (!o) continue;
-            if (auto* g = dynamic_cast<GameObject*>(o))
-                DestroyNow(g);
-            else if (auto* c = dynamic_cast<Component*>(o))
-                DestroyNow(c);
+            if (auto* g = dynamic_cast<GameObject*>(o)) DestroyNow(g);
+            else if (auto* c = dynamic_cast<Component*>(o)) DestroyNow(c);
         }
     }
 }

@@ -11,7 +11,8 @@ class GameObject;
 class Template {
 public:
     Template() = default;
-    Template(std::string name, std::function<void(GameObject&)> build) : name(std::move(name)), build(std::move(build)) {}
+    Template(std::string name, std::function<void(GameObject&)> build)
+        : name(std::move(name)), build(std::move(build)) {}
 
     std::string name;
     std::function<void(GameObject&)> build;

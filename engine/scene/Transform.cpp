@@ -46,10 +46,8 @@ Vec3 Transform::GetPosition() const {
 }
 
 void Transform::SetPosition(Vec3 world) {
-    if (const Transform* parent = Parent())
-        localPosition = parent->InverseTransformPoint(world);
-    else
-        localPosition = world;
+    if (const Transform* parent = Parent()) localPosition = parent->InverseTransformPoint(world);
+    else localPosition = world;
 }
 
 Quaternion Transform::GetRotation() const {
@@ -58,10 +56,8 @@ Quaternion Transform::GetRotation() const {
 }
 
 void Transform::SetRotation(Quaternion world) {
-    if (const Transform* parent = Parent())
-        localRotation = parent->GetRotation().Inverse() * world;
-    else
-        localRotation = world;
+    if (const Transform* parent = Parent()) localRotation = parent->GetRotation().Inverse() * world;
+    else localRotation = world;
 }
 
 Vec3 Transform::LossyScale() const {
@@ -101,10 +97,22 @@ const Transform::WorldCache& Transform::World() const {
     Vec3 ay = TransformVector({0, 1, 0});
     Vec3 az = TransformVector({0, 0, 1});
     float* m = c.world.m;
-    m[0] = ax.x; m[1] = ax.y; m[2] = ax.z; m[3] = 0;
-    m[4] = ay.x; m[5] = ay.y; m[6] = ay.z; m[7] = 0;
-    m[8] = az.x; m[9] = az.y; m[10] = az.z; m[11] = 0;
-    m[12] = o.x; m[13] = o.y; m[14] = o.z; m[15] = 1;
+    m[0] = ax.x;
+    m[1] = ax.y;
+    m[2] = ax.z;
+    m[3] = 0;
+    m[4] = ay.x;
+    m[5] = ay.y;
+    m[6] = ay.z;
+    m[7] = 0;
+    m[8] = az.x;
+    m[9] = az.y;
+    m[10] = az.z;
+    m[11] = 0;
+    m[12] = o.x;
+    m[13] = o.y;
+    m[14] = o.z;
+    m[15] = 1;
     c.position = localPosition;
     c.rotation = localRotation;
     c.scale = localScale;

@@ -14,7 +14,9 @@ float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
     return (p - (a + ab * t)).Magnitude();
 }
 
-bool SamePosition(const SplinePoint& a, const SplinePoint& b) { return (a.position - b.position).SqrMagnitude() <= 1e-12f; }
+bool SamePosition(const SplinePoint& a, const SplinePoint& b) {
+    return (a.position - b.position).SqrMagnitude() <= 1e-12f;
+}
 
 } // namespace
 
@@ -33,8 +35,7 @@ SplinePoint Spline::Constrain(SplinePoint p) {
             if (!aligned) p.inTangent = -p.outTangent.Normalized() * p.inTangent.Magnitude();
         }
         break;
-    case SplinePointKind::Corner:
-        break;
+    case SplinePointKind::Corner: break;
     }
     return p;
 }

@@ -138,7 +138,7 @@ bool FilePreferenceBackend::Write(const std::string& text) {
 
 std::optional<std::string> FilePreferenceBackend::KeepAside() {
     const std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);

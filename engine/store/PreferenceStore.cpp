@@ -123,7 +123,7 @@ bool IntFromJson(const nlohmann::json& j, int& out) {
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
@@ -406,8 +406,8 @@ std::vector<std::string> PreferenceStore::Keys() {
 std::string PreferenceStore::KeepAside(std::string_view name, std::string text) {
     State& s = S();
     const std::string prefix = std::string(name) + ".unreadable-";
-    for (auto it = s.values.lower_bound(prefix); it != s.values.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-         ++it)
+    for (auto it = s.values.lower_bound(prefix);
+         it != s.values.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
         if (const auto* kept = std::get_if<std::string>(&it->second); kept && *kept == text) return it->first;
     const std::string base = prefix + UtcStamp();
     std::string key = base;

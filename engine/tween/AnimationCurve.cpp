@@ -19,8 +19,8 @@ AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, floa
 }
 
 void AnimationCurve::AddKey(Keyframe key) {
-    auto at = std::upper_bound(keys.begin(), keys.end(), key.time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+    auto at =
+        std::upper_bound(keys.begin(), keys.end(), key.time, [](float t, const Keyframe& k) { return t < k.time; });
     keys.insert(at, key);
 }
 
@@ -33,8 +33,7 @@ float AnimationCurve::Evaluate(float time) const {
     if (time <= keys.front().time) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;
     // First key strictly after time; its predecessor starts the segment.
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const Keyframe& k) { return t < k.time; });
+    auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
     const Keyframe& k1 = *next;
     const Keyframe& k0 = *(next - 1);
     const float span = k1.time - k0.time;

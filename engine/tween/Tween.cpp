@@ -11,10 +11,8 @@ bool Tween::IsActive() const {
 void Tween::Kill(bool complete) {
     TweenSystem* s = TweenSystem::Find(system);
     if (!s || !s->Resolve(*this)) return;
-    if (complete)
-        s->Finish(index);
-    else
-        s->KillRecord(s->At(index));
+    if (complete) s->Finish(index);
+    else s->KillRecord(s->At(index));
 }
 
 Tween& Tween::SetEase(Ease ease) {
@@ -30,10 +28,8 @@ Tween& Tween::SetEase(const AnimationCurve& curve) {
     TweenSystem::Record* r = TweenSystem::Lookup(*this);
     if (r) {
         r->useCurve = !curve.Empty();
-        if (r->useCurve)
-            r->curve.AssignFrom(curve);
-        else
-            r->ease = kDefaultEase;
+        if (r->useCurve) r->curve.AssignFrom(curve);
+        else r->ease = kDefaultEase;
     }
     return *this;
 }

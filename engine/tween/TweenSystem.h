@@ -27,24 +27,30 @@ enum class RotateMode { Shortest, Direct, Relative };
 
 namespace tween_detail {
 // Every animated value travels as four floats.
-template <class T> struct Pack;
-template <> struct Pack<float> {
+template <class T>
+struct Pack;
+template <>
+struct Pack<float> {
     static Vec4 To(float v) { return {v, 0.0f, 0.0f, 0.0f}; }
     static float From(const Vec4& v) { return v.x; }
 };
-template <> struct Pack<Vec2> {
+template <>
+struct Pack<Vec2> {
     static Vec4 To(Vec2 v) { return {v.x, v.y, 0.0f, 0.0f}; }
     static Vec2 From(const Vec4& v) { return {v.x, v.y}; }
 };
-template <> struct Pack<Vec3> {
+template <>
+struct Pack<Vec3> {
     static Vec4 To(Vec3 v) { return {v.x, v.y, v.z, 0.0f}; }
     static Vec3 From(const Vec4& v) { return {v.x, v.y, v.z}; }
 };
-template <> struct Pack<Vec4> {
+template <>
+struct Pack<Vec4> {
     static Vec4 To(Vec4 v) { return v; }
     static Vec4 From(const Vec4& v) { return v; }
 };
-template <> struct Pack<Color> {
+template <>
+struct Pack<Color> {
     static Vec4 To(Color c) { return {c.r, c.g, c.b, c.a}; }
     static Color From(const Vec4& v) { return {v.x, v.y, v.z, v.w}; }
 };

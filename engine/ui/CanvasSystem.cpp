@@ -89,9 +89,7 @@ void CanvasSystem::Add(Canvas* canvas) {
     if (std::find(canvases.begin(), canvases.end(), canvas) == canvases.end()) canvases.push_back(canvas);
 }
 
-void CanvasSystem::Remove(Canvas* canvas) {
-    std::erase(canvases, canvas);
-}
+void CanvasSystem::Remove(Canvas* canvas) { std::erase(canvases, canvas); }
 
 void CanvasSystem::Sort() {
     sorted.assign(canvases.begin(), canvases.end());

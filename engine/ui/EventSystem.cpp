@@ -239,7 +239,8 @@ void EventSystem::Move(Pointer& p, PointerEventData& data) {
 
 void EventSystem::Release(Pointer& p, PointerEventData& data, bool cancelled) {
     GameObject* press = p.press.Get();
-    const bool click = press && !cancelled && p.eligibleForClick && FindHandler<PointerClickHandler>(p.hit.Get()) == press;
+    const bool click =
+        press && !cancelled && p.eligibleForClick && FindHandler<PointerClickHandler>(p.hit.Get()) == press;
     Fill(data, p);
     Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(data); });
     if (click) Execute<PointerClickHandler>(p.press.Get(), [&](PointerClickHandler& h) { h.OnPointerClick(data); });
@@ -253,7 +254,8 @@ void EventSystem::Release(Pointer& p, PointerEventData& data, bool cancelled) {
 void EventSystem::Hover(Pointer& p, GameObject* over, PointerEventData& data) {
     std::array<Ref<GameObject>, kMaxHoverDepth> chain{};
     int count = 0;
-    for (GameObject* go = over; go && count < kMaxHoverDepth; go = go->Parent()) chain[static_cast<size_t>(count++)].Reset(go);
+    for (GameObject* go = over; go && count < kMaxHoverDepth; go = go->Parent())
+        chain[static_cast<size_t>(count++)].Reset(go);
     const auto contains = [](const auto& list, int n, const Ref<GameObject>& r) {
         for (int i = 0; i < n; ++i)
             if (list[static_cast<size_t>(i)] == r) return true;

@@ -73,7 +73,8 @@ float Font::Advance(uint32_t cp) const {
 }
 
 float Font::Kerning(uint32_t left, uint32_t right) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl->info, static_cast<int>(left), static_cast<int>(right))) *
+    return static_cast<float>(
+               stbtt_GetCodepointKernAdvance(&impl->info, static_cast<int>(left), static_cast<int>(right))) *
            impl->unitScale;
 }
 
@@ -154,13 +155,14 @@ const Font::Glyph* Font::GetGlyph(uint32_t cp, int pixelSize) {
         for (int row = 0; row < h; ++row) {
             // Bitmap rows run top-down; the texture's run bottom-up.
             const unsigned char* src = impl->scratch.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-            uint8_t* dst = pixels.data() +
-                           (static_cast<size_t>(bottom + h - 1 - row) * static_cast<size_t>(atlasW) +
-                            static_cast<size_t>(left)) * 4u;
+            uint8_t* dst = pixels.data() + (static_cast<size_t>(bottom + h - 1 - row) * static_cast<size_t>(atlasW) +
+                                            static_cast<size_t>(left)) *
+                                               4u;
             for (int col = 0; col < w; ++col, dst += 4) dst[0] = dst[1] = dst[2] = dst[3] = src[col];
         }
         atlas->Apply();
-        g.uvMin = {static_cast<float>(left) / static_cast<float>(atlasW), static_cast<float>(bottom) / static_cast<float>(atlasH)};
+        g.uvMin = {static_cast<float>(left) / static_cast<float>(atlasW),
+                   static_cast<float>(bottom) / static_cast<float>(atlasH)};
         g.uvMax = {static_cast<float>(left + w) / static_cast<float>(atlasW),
                    static_cast<float>(bottom + h) / static_cast<float>(atlasH)};
     }

@@ -34,8 +34,7 @@ void Graphic::CrossFadeTint(Color target, float duration) {
     Graphic* self = this;
     tintFade = GetEngine()
                    .GetSystem<TweenSystem>()
-                   .To([self] { return self->tint; }, [self](Color c) { self->SetTint(c); }, target, duration,
-                       &tint)
+                   .To([self] { return self->tint; }, [self](Color c) { self->SetTint(c); }, target, duration, &tint)
                    .SetLink(this)
                    .SetUnscaledTime(true);
 }

@@ -47,10 +47,8 @@ void Image::OnPopulateMesh(std::vector<UIVertex>& out, const Rect& rect, float, 
         if (preserveAspect && s.x > 0.0f && s.y > 0.0f && rect.width > 0.0f && rect.height > 0.0f) {
             const float spriteRatio = s.x / s.y, rectRatio = rect.width / rect.height;
             Vec2 size = rect.Size();
-            if (spriteRatio > rectRatio)
-                size.y = rect.width / spriteRatio;
-            else
-                size.x = rect.height * spriteRatio;
+            if (spriteRatio > rectRatio) size.y = rect.width / spriteRatio;
+            else size.x = rect.height * spriteRatio;
             const Vec2 c = rect.Center();
             min = c - size * 0.5f;
             max = c + size * 0.5f;

@@ -18,9 +18,9 @@ namespace eng {
 // caret (a thin image on a child of the label) blinks after the last character.
 class InputField : public Selectable {
 public:
-    Ref<Text> textComponent;   // shows the text
-    Ref<Graphic> placeholder;  // shown while the text is empty
-    int characterLimit = 0;    // code points; 0 = no limit
+    Ref<Text> textComponent;      // shows the text
+    Ref<Graphic> placeholder;     // shown while the text is empty
+    int characterLimit = 0;       // code points; 0 = no limit
     float caretBlinkRate = 0.85f; // blinks per second; 0 = steady
     float caretWidth = 2.0f;      // canvas units
     Color caretColor{0.2f, 0.2f, 0.2f, 1.0f};

@@ -130,7 +130,8 @@ void Text::OnPopulateMesh(std::vector<UIVertex>& out, const Rect& rect, float ca
                     const Font::Glyph* g = f->GetGlyph(cp, pixelSize);
                     if (g && g->visible)
                         AddQuad(out, {x + g->x0 * unitsPerPixel, baseline + g->y0 * unitsPerPixel},
-                                {x + g->x1 * unitsPerPixel, baseline + g->y1 * unitsPerPixel}, g->uvMin, g->uvMax, colour);
+                                {x + g->x1 * unitsPerPixel, baseline + g->y1 * unitsPerPixel}, g->uvMin, g->uvMax,
+                                colour);
                     x += f->Advance(cp) * fontSize;
                 }
             });
@@ -153,7 +154,8 @@ float Text::GetPreferredHeight() const {
     const Font* f = ResolveFont();
     if (!f) return 0.0f;
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return (f->Ascent() - f->Descent()) * fontSize + f->LineHeight() * fontSize * lineSpacing * static_cast<float>(lines - 1);
+    return (f->Ascent() - f->Descent()) * fontSize +
+           f->LineHeight() * fontSize * lineSpacing * static_cast<float>(lines - 1);
 }
 
 Vec2 Text::EndPosition(const Rect& rect) const {

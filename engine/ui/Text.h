@@ -8,7 +8,17 @@
 namespace eng {
 
 // Where a text block sits in its rectangle.
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 // Wrap breaks lines at spaces (inside a word only when it alone is too wide)
 // to fit the rectangle's width; Overflow keeps each line whole.
 enum class HorizontalWrapMode { Wrap, Overflow };

@@ -28,7 +28,8 @@ public:
         uint64_t h = 1469598103934665603ull ^ go.ComponentCount();
         for (size_t i = 0; i < go.ComponentCount(); ++i) {
             const Component* c = go.GetComponentAt(i);
-            const uint64_t id = (static_cast<uint64_t>(c->Slot()) << 32) ^ c->Generation() ^ (c->IsDestroying() ? 1ull << 63 : 0);
+            const uint64_t id =
+                (static_cast<uint64_t>(c->Slot()) << 32) ^ c->Generation() ^ (c->IsDestroying() ? 1ull << 63 : 0);
             h = (h ^ id) * 1099511628211ull;
         }
         return h;

@@ -19,8 +19,8 @@ Tween UITween::Fade(Graphic& graphic, float alpha, float duration) {
     Graphic* g = &graphic;
     return graphic.GetEngine()
         .GetSystem<TweenSystem>()
-        .To([g] { return g->GetColor().a; }, [g](float v) { g->SetColor(g->GetColor().WithAlpha(v)); }, alpha,
-            duration, Key(graphic))
+        .To([g] { return g->GetColor().a; }, [g](float v) { g->SetColor(g->GetColor().WithAlpha(v)); }, alpha, duration,
+            Key(graphic))
         .SetLink(g);
 }
 

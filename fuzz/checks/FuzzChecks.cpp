@@ -58,7 +58,8 @@ const std::string& ScratchFolder() {
 }
 
 void WriteFile(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // Level geometry as the reader allows it: finite and within ±1e7.
@@ -152,8 +153,7 @@ std::string FuzzChecks::StoreText(std::string_view input) {
         else if (PreferenceStore::Serialize() != first) problem = "reading the store's own text changes the values";
     } else {
         if (backend->keptAside.back() != text) problem = "an unreadable text was not kept aside whole";
-        if (PreferenceStore::Serialize() != emptyStore)
-            problem = "values remain after an unreadable text";
+        if (PreferenceStore::Serialize() != emptyStore) problem = "values remain after an unreadable text";
     }
     // The next save reaches the backend whole.
     PreferenceStore::SetInt("fuzz_probe", 7);
@@ -240,7 +240,8 @@ std::string FuzzChecks::RemoteValues(std::string_view input) {
     const std::vector<int32_t> levels = RemoteConfigControl::rateLevels;
     const std::vector<int32_t> fallback{3, 8, 15};
     const size_t pieces = static_cast<size_t>(std::count(input.begin(), input.end(), '|')) + 1;
-    if (levels != fallback && levels.size() != pieces) return "rating levels that match neither the text nor the fallback";
+    if (levels != fallback && levels.size() != pieces)
+        return "rating levels that match neither the text nor the fallback";
     RemoteConfigControl::levelRateData = JoinLevels(levels);
     RemoteConfigControl::ParseData();
     if (RemoteConfigControl::rateLevels != levels) return "rating levels do not read back from their own text";
@@ -286,10 +287,11 @@ std::string FuzzChecks::RemoteValues(std::string_view input) {
             const std::vector<int32_t> parsed = RemoteConfigControl::rateLevels;
             RemoteConfigControl::ResetToDefaults();
             control->LoadCachedData();
-            if (problem.empty() && (RemoteConfigControl::interstitialAds_Interval != interval ||
-                RemoteConfigControl::minLevelShowForceAds != minLevel ||
-                !SameBits(RemoteConfigControl::taichi_Threshold, threshold) ||
-                RemoteConfigControl::levelRateData != rate || RemoteConfigControl::rateLevels != parsed))
+            if (problem.empty() &&
+                (RemoteConfigControl::interstitialAds_Interval != interval ||
+                 RemoteConfigControl::minLevelShowForceAds != minLevel ||
+                 !SameBits(RemoteConfigControl::taichi_Threshold, threshold) ||
+                 RemoteConfigControl::levelRateData != rate || RemoteConfigControl::rateLevels != parsed))
                 problem = "the cached remote values do not read back as fetched";
         }
     }
@@ -328,9 +330,8 @@ std::string FuzzChecks::DeploymentSettingsText(std::string_view input) {
         for (size_t i = 0; marker.size() < length; ++i) marker += "Qz7xK2vW9"[i % 9];
         doc["adMediation"]["sdkKey"] = marker;
         eng::LogCapture markerLog;
-        const sdk::DeploymentSettings m =
-            sdk::DeploymentSettings::Parse(doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                           "deployment.json", folder);
+        const sdk::DeploymentSettings m = sdk::DeploymentSettings::Parse(
+            doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "deployment.json", folder);
         for (const std::string& line : markerLog.Lines())
             if (line.find(marker) != std::string::npos) return "the SDK key was logged: " + line;
         for (const std::string& line : m.errors)
@@ -463,7 +464,8 @@ std::string FuzzChecks::SimplifyLine(std::string_view input) {
     const std::vector<Vec2> body(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(distinct));
     const std::vector<Vec2> keptBody(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(kept));
     const std::vector<size_t> at = MatchInOrder(body, keptBody);
-    if (at.size() != kept || at.front() != 0) return "the simplified ring is not a selection of its points from the first";
+    if (at.size() != kept || at.front() != 0)
+        return "the simplified ring is not a selection of its points from the first";
     return {};
 }
 

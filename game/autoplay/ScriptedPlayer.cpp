@@ -123,7 +123,8 @@ bool ScriptedPlayer::AnswerRatePopup() {
     PlayScene* scene = Scene();
     if (!scene || !Active(scene->ratePopup.Get())) return true;
     eng::Ref<RatePopup> popup = scene->ratePopup;
-    if (!Wait([popup] { return popup && popup->CanClose(); }, 10.0f, "the rating popup to finish opening")) return false;
+    if (!Wait([popup] { return popup && popup->CanClose(); }, 10.0f, "the rating popup to finish opening"))
+        return false;
     bool tapped = false;
     if (rateStars >= 1 && rateStars <= RatePopup::kStarCount) {
         tapped = Tap(scene->starButtons[static_cast<size_t>(rateStars - 1)].Get());
@@ -140,8 +141,8 @@ bool ScriptedPlayer::TraceCurrentOutline() {
     eng::Ref<Script> script = scene->script;
     if (!Wait(
             [script] {
-                return script && script->drawMode == DrawMode::Line && script->canDraw && script->currentMasterOutline &&
-                       !script->outlineCompleted;
+                return script && script->drawMode == DrawMode::Line && script->canDraw &&
+                       script->currentMasterOutline && !script->outlineCompleted;
             },
             10.0f, "an outline to trace"))
         return false;
@@ -254,9 +255,7 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
     const int index = script->currentColorAreaIndex();
     if (!Tap(scene->doneButton.Get(), 5.0f)) return false;
     return Wait(
-        [script, index] {
-            return !script || script->currentColorAreaIndex() != index || script->colorAreaCompleted;
-        },
+        [script, index] { return !script || script->currentColorAreaIndex() != index || script->colorAreaCompleted; },
         5.0f, "the done press to be taken");
 }
 

@@ -72,7 +72,7 @@ private:
     void Step(int count = 1);
     void Lift();
     bool PressWinButton(bool next);
-    eng::Vec2 RestPoint() const;   // where a finger goes down clear of every control
+    eng::Vec2 RestPoint() const; // where a finger goes down clear of every control
     bool InRubArea(eng::Vec2 screen) const;
 
     eng::EngineHarness& harness;

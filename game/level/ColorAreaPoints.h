@@ -13,6 +13,6 @@ public:
     eng::Color colorA{1.0f, 0.0f, 0.0f, 1.0f};
     eng::Color colorB{1.0f, 0.0f, 0.0f, 1.0f};
     eng::Color colorC{1.0f, 0.0f, 0.0f, 1.0f};
-    eng::Vec2 startPoint{};          // world units; where the pencil goes when a colour is picked
-    std::vector<eng::Vec2> points;   // coverage points, world units
+    eng::Vec2 startPoint{};        // world units; where the pencil goes when a colour is picked
+    std::vector<eng::Vec2> points; // coverage points, world units
 };

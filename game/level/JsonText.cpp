@@ -53,7 +53,8 @@ json JsonText::Parse(std::string_view text, std::string& error, int maxDepth) {
     error.clear();
     try {
         return json::parse(text.begin(), text.end(), [maxDepth](int depth, json::parse_event_t event, json&) {
-            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) && depth >= maxDepth)
+            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+                depth >= maxDepth)
                 throw TooDeep{};
             return true;
         });

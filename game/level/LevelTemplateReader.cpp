@@ -68,8 +68,8 @@ struct NodeData {
 struct LevelData {
     std::shared_ptr<eng::Sprite> icon;
     bool useColorBound = false;
-    std::vector<NodeData> nodes;  // pre-order
-    std::vector<size_t> roots;    // top-level objects
+    std::vector<NodeData> nodes; // pre-order
+    std::vector<size_t> roots;   // top-level objects
     std::vector<size_t> outlines, colors, decorOutlines, decorSprites;
 };
 
@@ -180,8 +180,9 @@ public:
 
     std::shared_ptr<LevelData> Parse(const json& root, std::string& name) {
         RequireObject(root, "");
-        CheckKeys(root, "", {"format", "name", "icon", "credit", "useColorBound", "outlineSplines", "colorSplines",
-                             "decorOutlineSplines", "decorSpriteRenderers", "objects"});
+        CheckKeys(root, "",
+                  {"format", "name", "icon", "credit", "useColorBound", "outlineSplines", "colorSplines",
+                   "decorOutlineSplines", "decorSpriteRenderers", "objects"});
         if (root.contains("format")) {
             const json& f = root["format"];
             if (!f.is_number_integer() || f.get<int64_t>() != 1) Expected("format", "1", f);
@@ -223,8 +224,9 @@ private:
         RequireObject(v, path);
         if (depth > kMaxObjectDepth)
             Fail(path, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels of children");
-        CheckKeys(v, path, {"name", "id", "position", "rotation", "scale", "spline", "outlineConfig", "colorAreaPoints",
-                            "spriteRenderer", "children"});
+        CheckKeys(v, path,
+                  {"name", "id", "position", "rotation", "scale", "spline", "outlineConfig", "colorAreaPoints",
+                   "spriteRenderer", "children"});
         const size_t index = data->nodes.size();
         if (index >= LevelValidator::kMaxObjects)
             Fail(path, "a level may have at most " + std::to_string(LevelValidator::kMaxObjects) + " objects");
@@ -274,8 +276,8 @@ private:
         SplineData s;
         if (v.contains("closed")) s.closed = ReadBool(v["closed"], Join(path, "closed"));
         if (v.contains("samplesPerSegment"))
-            s.samplesPerSegment =
-                ReadInt(v["samplesPerSegment"], Join(path, "samplesPerSegment"), 1, 200, "a whole number from 1 to 200");
+            s.samplesPerSegment = ReadInt(v["samplesPerSegment"], Join(path, "samplesPerSegment"), 1, 200,
+                                          "a whole number from 1 to 200");
         const std::string pp = Join(path, "points");
         if (!v.contains("points")) Fail(pp, "missing");
         const json& pts = v["points"];
@@ -285,7 +287,8 @@ private:
                          std::to_string(LevelValidator::kMaxControlPoints));
         const size_t samples = (pts.size() - (s.closed ? 0 : 1)) * static_cast<size_t>(s.samplesPerSegment) + 1;
         if (samples > LevelValidator::kMaxSplineSamples)
-            Fail(path, std::to_string(samples) + " samples (segments times samplesPerSegment); a spline may give at most " +
+            Fail(path, std::to_string(samples) +
+                           " samples (segments times samplesPerSegment); a spline may give at most " +
                            std::to_string(LevelValidator::kMaxSplineSamples));
         for (size_t i = 0; i < pts.size(); ++i) s.points.push_back(ReadControlPoint(pts[i], Index(pp, i)));
         return s;
@@ -300,7 +303,8 @@ private:
         }
         if (!v.is_object()) Expected(path, "a control point object or [x, y]", v);
         CheckKeys(v, path, {"kind", "position", "inTangent", "outTangent"});
-        if (v.contains("kind")) p.kind = static_cast<eng::SplinePointKind>(ReadInt(v["kind"], Join(path, "kind"), 0, 2, "0, 1 or 2"));
+        if (v.contains("kind"))
+            p.kind = static_cast<eng::SplinePointKind>(ReadInt(v["kind"], Join(path, "kind"), 0, 2, "0, 1 or 2"));
         if (!v.contains("position")) Fail(Join(path, "position"), "missing");
         p.position = ReadVec3(v["position"], Join(path, "position"));
         if (v.contains("inTangent")) p.inTangent = ReadVec3(v["inTangent"], Join(path, "inTangent"));
@@ -345,7 +349,8 @@ private:
         s.sprite = LoadSprite(v["sprite"], Join(path, "sprite"), ppu, pivot);
         if (v.contains("color")) s.color = ReadColor(v["color"], Join(path, "color"));
         if (v.contains("sortingOrder"))
-            s.sortingOrder = ReadInt(v["sortingOrder"], Join(path, "sortingOrder"), -32768, 32767, "a whole number from -32768 to 32767");
+            s.sortingOrder = ReadInt(v["sortingOrder"], Join(path, "sortingOrder"), -32768, 32767,
+                                     "a whole number from -32768 to 32767");
         return s;
     }
 
@@ -363,10 +368,10 @@ private:
             if (!tex) Fail(path, "cannot read image \"" + rel + "\"");
             it = images.emplace(rel, tex).first;
         }
-        auto sprite = std::make_shared<eng::Sprite>(it->second,
-                                                    eng::Rect{0, 0, static_cast<float>(it->second->Width()),
-                                                              static_cast<float>(it->second->Height())},
-                                                    pivot, ppu);
+        auto sprite = std::make_shared<eng::Sprite>(
+            it->second,
+            eng::Rect{0, 0, static_cast<float>(it->second->Width()), static_cast<float>(it->second->Height())}, pivot,
+            ppu);
         sprite->name = rel;
         return sprite;
     }
@@ -452,7 +457,8 @@ std::vector<std::string> CheckRules(const eng::Template& level, const std::strin
     std::unique_ptr<eng::Engine> own;
     if (!eng::Engine::HasCurrent()) own = std::make_unique<eng::Engine>();
     eng::GameObject* root = level.Instantiate();
-    std::vector<std::string> faults = LevelValidator::CheckLevel(*root->GetComponent<LevelController>(), fileName, rules);
+    std::vector<std::string> faults =
+        LevelValidator::CheckLevel(*root->GetComponent<LevelController>(), fileName, rules);
     eng::Engine::Current().DestroyImmediate(root);
     return faults;
 }
@@ -460,7 +466,8 @@ std::vector<std::string> CheckRules(const eng::Template& level, const std::strin
 } // namespace
 
 LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text, const std::string& fileName,
-                                                          const std::string& baseDir, const LevelValidator::Options& rules) {
+                                                          const std::string& baseDir,
+                                                          const LevelValidator::Options& rules) {
     Result result;
     result.name = std::filesystem::path(fileName).stem().string();
     std::string parseError;
@@ -487,7 +494,8 @@ LevelTemplateReader::Result LevelTemplateReader::ReadText(std::string_view text,
     return result;
 }
 
-LevelTemplateReader::Result LevelTemplateReader::ReadFile(const std::string& path, const LevelValidator::Options& rules) {
+LevelTemplateReader::Result LevelTemplateReader::ReadFile(const std::string& path,
+                                                          const LevelValidator::Options& rules) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;

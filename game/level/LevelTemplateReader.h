@@ -22,7 +22,8 @@ public:
     };
 
     // Image paths in the file are relative to the file's own folder.
-    static Result ReadFile(const std::string& path, const LevelValidator::Options& rules = LevelValidator::Options::ForGame());
+    static Result ReadFile(const std::string& path,
+                           const LevelValidator::Options& rules = LevelValidator::Options::ForGame());
     // fileName names the source in messages; image paths resolve against baseDir.
     static Result ReadText(std::string_view text, const std::string& fileName, const std::string& baseDir,
                            const LevelValidator::Options& rules = LevelValidator::Options::ForGame());

@@ -62,9 +62,10 @@ public:
         if (b.Empty() || !options.checkFrame) return;
         const float w = options.halfWidth, h = options.halfHeight;
         if (b.min.x >= -w && b.max.x <= w && b.min.y >= -h && b.max.y <= h) return;
-        Report(where, "", "reaches x " + Num(b.min.x) + " to " + Num(b.max.x) + ", y " + Num(b.min.y) + " to " + Num(b.max.y) +
-                              ", outside the camera's reach (x " + Num(-w) + " to " + Num(w) + ", y " + Num(-h) + " to " +
-                              Num(h) + ")");
+        Report(where, "",
+               "reaches x " + Num(b.min.x) + " to " + Num(b.max.x) + ", y " + Num(b.min.y) + " to " + Num(b.max.y) +
+                   ", outside the camera's reach (x " + Num(-w) + " to " + Num(w) + ", y " + Num(-h) + " to " + Num(h) +
+                   ")");
     }
 
     // Samples at infinity or NaN (transforms multiplied out of range) break every
@@ -75,8 +76,9 @@ public:
             if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= LevelValidator::kMaxCoordinate &&
                 std::fabs(p.y) <= LevelValidator::kMaxCoordinate)
                 continue;
-            Report(where, field, "sample " + std::to_string(i) + " lies at " + Pt(p.XY()) + ", not a finite position within " +
-                                     Num(LevelValidator::kMaxCoordinate) + " of the origin (check the transforms)");
+            Report(where, field,
+                   "sample " + std::to_string(i) + " lies at " + Pt(p.XY()) + ", not a finite position within " +
+                       Num(LevelValidator::kMaxCoordinate) + " of the origin (check the transforms)");
             return false;
         }
         return true;
@@ -88,15 +90,18 @@ public:
         for (size_t k = 0; k < curves.size(); ++k) {
             const auto& pts = curves[k].points;
             if (pts.size() < 2)
-                Report(where, "spline", "stroke " + std::to_string(k) + " has " + std::to_string(pts.size()) +
-                                            " point; strokes need at least two");
+                Report(where, "spline",
+                       "stroke " + std::to_string(k) + " has " + std::to_string(pts.size()) +
+                           " point; strokes need at least two");
             else if (PolygonMath::Length(pts) <= 0.0)
-                Report(where, "spline", "stroke " + std::to_string(k) + " has no length (all its points at " + Pt(pts[0]) + ")");
+                Report(where, "spline",
+                       "stroke " + std::to_string(k) + " has no length (all its points at " + Pt(pts[0]) + ")");
         }
     }
 
     // Whether the ring can be filled as the game fills it.
-    bool CheckRing(const std::string& where, const std::string& field, const eng::Spline& spline, const std::vector<Vec2>& ring) {
+    bool CheckRing(const std::string& where, const std::string& field, const eng::Spline& spline,
+                   const std::vector<Vec2>& ring) {
         if (!CheckSamples(where, field, spline)) return false;
         if (!spline.IsClosed()) {
             Report(where, field, "an area spline must be closed");
@@ -112,24 +117,28 @@ public:
             const size_t j = (i + 1) % n;
             if (Vec2::Distance(ring[i], ring[j]) < kRepeatDistance) {
                 const size_t seg = i / static_cast<size_t>(sps);
-                Report(where, field, "the point " + Pt(ring[i]) + " repeats (samples " + std::to_string(i) + " and " +
-                                         std::to_string(j) + ", on the segment from points[" + std::to_string(seg) +
-                                         "] to points[" + std::to_string(seg + 1) + "])");
+                Report(where, field,
+                       "the point " + Pt(ring[i]) + " repeats (samples " + std::to_string(i) + " and " +
+                           std::to_string(j) + ", on the segment from points[" + std::to_string(seg) + "] to points[" +
+                           std::to_string(seg + 1) + "])");
                 return false;
             }
         }
         size_t ea = 0, eb = 0;
         if (PolygonMath::FindSelfIntersection(ring, ea, eb)) {
             const Vec2 at = PolygonMath::ClosestApproach(ring[ea], ring[(ea + 1) % n], ring[eb], ring[(eb + 1) % n]);
-            Report(where, field, "the ring crosses itself at " + Pt(at) + " (on the segments from points[" +
-                                     std::to_string(ea / static_cast<size_t>(sps)) + "] and from points[" +
-                                     std::to_string(eb / static_cast<size_t>(sps)) + "]); an area must be a simple ring");
+            Report(where, field,
+                   "the ring crosses itself at " + Pt(at) + " (on the segments from points[" +
+                       std::to_string(ea / static_cast<size_t>(sps)) + "] and from points[" +
+                       std::to_string(eb / static_cast<size_t>(sps)) + "]); an area must be a simple ring");
             return false;
         }
         const double area = PolygonMath::SignedArea(ring);
         if (area >= 0.0) {
-            Report(where, field, area == 0.0 ? "the ring encloses nothing"
-                                             : "the ring runs counter-clockwise; areas must run clockwise (y up), or they draw nothing");
+            Report(where, field,
+                   area == 0.0
+                       ? "the ring encloses nothing"
+                       : "the ring runs counter-clockwise; areas must run clockwise (y up), or they draw nothing");
             return false;
         }
         std::vector<int32_t> tris;
@@ -144,8 +153,9 @@ public:
         if (tris.size() != (n - 2) * 3 || std::fabs(covered + area) > 1e-3 * std::fabs(area) + 1e-4) {
             char pct[32];
             std::snprintf(pct, sizeof pct, "%.1f%%", 100.0 * covered / -area);
-            Report(where, field, "the triangulation gives " + std::to_string(tris.size() / 3) + " of " + std::to_string(n - 2) +
-                                     " triangles, covering " + pct + " of the ring's area; the mesh would not match it");
+            Report(where, field,
+                   "the triangulation gives " + std::to_string(tris.size() / 3) + " of " + std::to_string(n - 2) +
+                       " triangles, covering " + pct + " of the ring's area; the mesh would not match it");
             return false;
         }
         return true;
@@ -164,7 +174,8 @@ public:
             if (!child) continue;
             child->RebuildSamples();
             rings.push_back(GameUtility::GetSampleVector2Positions(*child, false));
-            ringsOk = CheckRing(where, "child \"" + go.GetChild(c)->name + "\" spline", *child, rings.back()) && ringsOk;
+            ringsOk =
+                CheckRing(where, "child \"" + go.GetChild(c)->name + "\" spline", *child, rings.back()) && ringsOk;
         }
         for (const auto& r : rings)
             for (Vec2 p : r) {
@@ -173,9 +184,11 @@ public:
             }
         CheckFrame(where, b);
         // Its bound's size divides the texture coordinates.
-        if (ringsOk && (b.max.x - b.min.x < LevelValidator::kMinAreaSize || b.max.y - b.min.y < LevelValidator::kMinAreaSize))
-            Report(where, "spline", "the area is " + Num(b.max.x - b.min.x) + " wide and " + Num(b.max.y - b.min.y) +
-                                        " high; an area must be at least " + Num(LevelValidator::kMinAreaSize) + " across both ways");
+        if (ringsOk &&
+            (b.max.x - b.min.x < LevelValidator::kMinAreaSize || b.max.y - b.min.y < LevelValidator::kMinAreaSize))
+            Report(where, "spline",
+                   "the area is " + Num(b.max.x - b.min.x) + " wide and " + Num(b.max.y - b.min.y) +
+                       " high; an area must be at least " + Num(LevelValidator::kMinAreaSize) + " across both ways");
 
         const auto* cap = go.GetComponent<ColorAreaPoints>();
         if (!cap) return;
@@ -195,7 +208,8 @@ public:
         };
         for (size_t k = 0; k < cap->points.size(); ++k)
             if (!inside(cap->points[k]))
-                Report(where, "colorAreaPoints.points[" + std::to_string(k) + "]", Pt(cap->points[k]) + " is outside the area");
+                Report(where, "colorAreaPoints.points[" + std::to_string(k) + "]",
+                       Pt(cap->points[k]) + " is outside the area");
         const Vec2 sp = cap->startPoint;
         if (!inside(sp) && edgeDistance(sp) > kOnEdge)
             Report(where, "colorAreaPoints.startPoint",
@@ -205,7 +219,8 @@ public:
     void Run(const LevelController& level) {
         Bounds picture;
         if (options.requireIcon && !level.icon) Report("(level)", "icon", "missing; every level needs an icon");
-        if (level.outlineSplines.empty()) Report("(level)", "outlineSplines", "a level needs at least one outline spline");
+        if (level.outlineSplines.empty())
+            Report("(level)", "outlineSplines", "a level needs at least one outline spline");
         for (size_t i = 0; i < level.outlineSplines.size(); ++i) {
             eng::Spline* s = level.outlineSplines[i].Get();
             if (!s) {
@@ -241,11 +256,13 @@ public:
             CheckArea(Where("colorSplines", i, s->gameObject()), *s, picture);
         }
         if (strokes > LevelValidator::kMaxStrokes)
-            Report("(level)", "outlineSplines", "the outlines cut into " + std::to_string(strokes) +
-                                                    " strokes at their corners; a level may have at most " +
-                                                    std::to_string(LevelValidator::kMaxStrokes));
+            Report("(level)", "outlineSplines",
+                   "the outlines cut into " + std::to_string(strokes) +
+                       " strokes at their corners; a level may have at most " +
+                       std::to_string(LevelValidator::kMaxStrokes));
         if (colourable == 0)
-            Report("(level)", "colorSplines", "a level needs at least one colourable area (a colour spline with colorAreaPoints)");
+            Report("(level)", "colorSplines",
+                   "a level needs at least one colourable area (a colour spline with colorAreaPoints)");
         for (size_t i = 0; i < level.decorSpriteRenderers.size(); ++i) {
             eng::SpriteRenderer* r = level.decorSpriteRenderers[i].Get();
             if (!r || !r->GetSprite()) continue;
@@ -268,7 +285,8 @@ private:
 
 } // namespace
 
-std::vector<std::string> LevelValidator::CheckLevel(const LevelController& level, const std::string& file, const Options& options) {
+std::vector<std::string> LevelValidator::CheckLevel(const LevelController& level, const std::string& file,
+                                                    const Options& options) {
     std::vector<std::string> out;
     Checker(file, options, out).Run(level);
     return out;
@@ -287,8 +305,8 @@ std::vector<std::string> LevelValidator::CheckLevelFile(const std::string& path,
     return CheckRead(LevelTemplateReader::ReadFile(path, options));
 }
 
-std::vector<std::string> LevelValidator::CheckLevelText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                                        const Options& options) {
+std::vector<std::string> LevelValidator::CheckLevelText(const std::string& text, const std::string& file,
+                                                        const std::string& baseDir, const Options& options) {
     return CheckRead(LevelTemplateReader::ReadText(text, file, baseDir, options));
 }
 
@@ -305,7 +323,9 @@ std::vector<std::string> LevelValidator::CheckCatalogue(const std::string& path,
     std::unique_ptr<eng::Engine> own;
     if (!eng::Engine::HasCurrent()) own = std::make_unique<eng::Engine>();
     for (const std::string& file : cat.files) {
-        if (std::find_if(out.begin(), out.end(), [&](const std::string& m) { return m.find(file + " does not exist") != std::string::npos; }) != out.end())
+        if (std::find_if(out.begin(), out.end(), [&](const std::string& m) {
+                return m.find(file + " does not exist") != std::string::npos;
+            }) != out.end())
             continue;
         for (std::string& m : CheckLevelFile(file, options)) out.push_back(std::move(m));
     }

@@ -48,10 +48,11 @@ public:
     // (one is made for the check when the thread has none).
     static std::vector<std::string> CheckLevelFile(const std::string& path, const Options& options);
     // Level JSON in memory; `file` names it and baseDir resolves its images.
-    static std::vector<std::string> CheckLevelText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                                   const Options& options);
+    static std::vector<std::string> CheckLevelText(const std::string& text, const std::string& file,
+                                                   const std::string& baseDir, const Options& options);
     // A live template instance; `file` names it in the messages.
-    static std::vector<std::string> CheckLevel(const LevelController& level, const std::string& file, const Options& options);
+    static std::vector<std::string> CheckLevel(const LevelController& level, const std::string& file,
+                                               const Options& options);
     // The catalogue's own faults (files missing, malformed) and then every level's.
     static std::vector<std::string> CheckCatalogue(const std::string& path, const Options& options);
 };

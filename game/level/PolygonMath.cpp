@@ -22,7 +22,8 @@ bool PolygonMath::Contains(std::span<const Vec2> ring, Vec2 p) {
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const Vec2 a = ring[i], b = ring[j];
         if ((a.y > p.y) != (b.y > p.y)) {
-            const double x = a.x + (static_cast<double>(p.y) - a.y) * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+            const double x = a.x + (static_cast<double>(p.y) - a.y) * (static_cast<double>(b.x) - a.x) /
+                                       (static_cast<double>(b.y) - a.y);
             if (p.x < x) inside = !inside;
         }
     }
@@ -58,7 +59,8 @@ double Orient(Vec2 a, Vec2 b, Vec2 c) {
 }
 
 bool OnSegment(Vec2 a, Vec2 b, Vec2 p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
 }
 
 } // namespace
@@ -114,8 +116,16 @@ Vec2 PolygonMath::ClosestApproach(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
     // Touching or overlapping: the end point nearest the other segment.
     Vec2 best = a;
     double bestD = 1e300;
-    for (Vec2 p : {a, b}) if (const double dd = DistanceToSegment(p, c, d); dd < bestD) { bestD = dd; best = p; }
-    for (Vec2 p : {c, d}) if (const double dd = DistanceToSegment(p, a, b); dd < bestD) { bestD = dd; best = p; }
+    for (Vec2 p : {a, b})
+        if (const double dd = DistanceToSegment(p, c, d); dd < bestD) {
+            bestD = dd;
+            best = p;
+        }
+    for (Vec2 p : {c, d})
+        if (const double dd = DistanceToSegment(p, a, b); dd < bestD) {
+            bestD = dd;
+            best = p;
+        }
     return best;
 }
 

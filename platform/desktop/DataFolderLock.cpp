@@ -21,8 +21,8 @@ bool DataFolderLock::Acquire(const std::string& folder, std::string& error) {
     path += kFileName;
     const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0) {
-        error = "cannot make the lock file " + path + " in the player data folder " + folder + ": " +
-                std::strerror(errno);
+        error =
+            "cannot make the lock file " + path + " in the player data folder " + folder + ": " + std::strerror(errno);
         return false;
     }
     int rc;
@@ -31,9 +31,10 @@ bool DataFolderLock::Acquire(const std::string& folder, std::string& error) {
     if (rc != 0) {
         const int err = errno;
         ::close(file);
-        error = err == EWOULDBLOCK ? "another copy of the game is already running on the player data in " + folder +
-                                         " (it holds " + path + "); close it first, so neither overwrites the other's progress"
-                                   : "cannot lock " + path + " in the player data folder " + folder + ": " + std::strerror(err);
+        error = err == EWOULDBLOCK
+                    ? "another copy of the game is already running on the player data in " + folder + " (it holds " +
+                          path + "); close it first, so neither overwrites the other's progress"
+                    : "cannot lock " + path + " in the player data folder " + folder + ": " + std::strerror(err);
         return false;
     }
     fd = file;

@@ -62,7 +62,8 @@ bool DesktopOptions::Parse(const std::vector<std::string>& args, DesktopOptions&
         } else if (a == "--frames") {
             const std::string* v = value("a frame count");
             if (!v) return false;
-            if (!ToInt(*v, 1, 10000000, o.frames)) return fail("--frames wants a whole number from 1, not '" + *v + "'");
+            if (!ToInt(*v, 1, 10000000, o.frames))
+                return fail("--frames wants a whole number from 1, not '" + *v + "'");
         } else if (a == "--screenshot") {
             const std::string* v = value("a PNG path");
             if (!v) return false;

@@ -6,16 +6,16 @@ namespace eng {
 
 // What the desktop program was asked to do, from its command line.
 struct DesktopOptions {
-    int width = 540;  // window points (portrait by default)
+    int width = 540; // window points (portrait by default)
     int height = 960;
-    bool headless = false;       // offscreen rendering, fixed frame time
-    int frames = -1;             // frames to run; -1 = until the window closes (headless: 1)
+    bool headless = false;               // offscreen rendering, fixed frame time
+    int frames = -1;                     // frames to run; -1 = until the window closes (headless: 1)
     float fixedDeltaTime = 1.0f / 60.0f; // headless frame time
-    std::string screenshot;      // PNG of the last frame
-    int shotsEvery = 0;          // a PNG every N frames into shotsDir
+    std::string screenshot;              // PNG of the last frame
+    int shotsEvery = 0;                  // a PNG every N frames into shotsDir
     std::string shotsDir;
     bool demo = false;
-    bool gallery = false;        // the widget gallery in place of the game
+    bool gallery = false; // the widget gallery in place of the game
     bool audio = true;
     bool help = false;
 

@@ -55,7 +55,8 @@ void RunWindowed(Engine& engine, SdlWindow& window, SdlInputMapper& mapper, cons
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         // A long stall (a drag of the window, a debugger) counts as one slow frame.
-        const float dt = std::min(static_cast<float>(static_cast<double>(now - last) / static_cast<double>(frequency)), 0.1f);
+        const float dt =
+            std::min(static_cast<float>(static_cast<double>(now - last) / static_cast<double>(frequency)), 0.1f);
         last = now;
         engine.Frame(dt, dt);
         ++frame;

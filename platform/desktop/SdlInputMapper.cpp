@@ -149,9 +149,7 @@ bool SdlInputMapper::Handle(const SDL_Event& e) {
         if (key != KeyCode::None && !e.key.repeat) input.QueueKey(key, e.type == SDL_KEYDOWN);
         return false;
     }
-    case SDL_TEXTINPUT:
-        engine.GetSystem<EventSystem>().QueueTextInput(e.text.text);
-        return false;
+    case SDL_TEXTINPUT: engine.GetSystem<EventSystem>().QueueTextInput(e.text.text); return false;
     case SDL_QUIT:
         if (!quit) engine.NotifyQuit();
         quit = true;

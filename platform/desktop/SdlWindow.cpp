@@ -31,7 +31,8 @@ bool SdlWindow::Open(const WindowSettings& s, std::string* error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= s.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+    window =
+        SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
     if (!window) return fail("no window");
     context = SDL_GL_CreateContext(window);
     if (!context) return fail("no OpenGL ES 3.0 context");

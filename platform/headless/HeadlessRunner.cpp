@@ -35,7 +35,8 @@ int HeadlessRunner::Run(const Settings& s) {
         if (s.shotsEvery > 0 && frame % s.shotsEvery == 0)
             Capture((std::filesystem::path(s.shotsDir) / ShotName(frame)).string(), true);
         if (!s.screenshot.empty() && (frame == s.frames || engine.QuitRequested())) {
-            if (Capture(s.screenshot, false)) Log::Info("Screenshot of frame " + std::to_string(frame) + ": " + s.screenshot);
+            if (Capture(s.screenshot, false))
+                Log::Info("Screenshot of frame " + std::to_string(frame) + ": " + s.screenshot);
         }
         if (present) present();
     }

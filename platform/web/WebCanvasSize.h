@@ -9,8 +9,8 @@ namespace eng {
 class WebCanvasSize {
 public:
     struct Limits {
-        double maxRatio = 2.0;     // drawable pixels per CSS pixel, at most
-        double pixelBudget = 0.0;  // drawable pixels in all, at most (0: no budget)
+        double maxRatio = 2.0;    // drawable pixels per CSS pixel, at most
+        double pixelBudget = 0.0; // drawable pixels in all, at most (0: no budget)
     };
     struct Size {
         int width = 1;

@@ -8,10 +8,9 @@ class WebInputMapper;
 // The page's visibility and leaving as the engine's notices. Hidden is the
 // pause notice (and the fingers on the screen let go); visible again ends the
 // pause. Covered (the page's own notice over the game, such as "turn your
-// phone") pauses the same way; the game goes on once neither holds. Leaving the page (pagehide, whether or not it goes to the
-// back-forward cache) is the quit notice. A repeated state is no news, so the
-// player's record is written once per change; a page shown again from the
-// cache can quit again later.
+// phone") pauses the same way; the game goes on once neither holds. Leaving the page (pagehide, whether or not it goes
+// to the back-forward cache) is the quit notice. A repeated state is no news, so the player's record is written once
+// per change; a page shown again from the cache can quit again later.
 class WebPageLifecycle {
 public:
     WebPageLifecycle(Engine& engine, WebInputMapper& mapper);

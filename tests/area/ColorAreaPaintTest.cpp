@@ -86,9 +86,9 @@ TEST_F(ColorAreaPaint, CoverageRadiusIsStrictAndMeasuredToTheSegment) {
         {"exactly 7 above the middle stays", {5, 7}, false},
         {"exactly 7 below the middle stays", {5, -7}, false},
         {"on the stroke", {2, 0}, true},
-        {"before the start, near the start", {-6, 3}, true},  // 6.71 from the start
+        {"before the start, near the start", {-6, 3}, true}, // 6.71 from the start
         {"before the start, within 7 of the line only", {-7, 3}, false},
-        {"past the end, near the end", {15, 4}, true},      // 6.40 from the end
+        {"past the end, near the end", {15, 4}, true}, // 6.40 from the end
         {"past the end, within 7 of the line only", {16, 4}, false},
         {"exactly 7 past the end stays", {17, 0}, false},
         {"exactly 7 before the start stays", {-7, 0}, false},
@@ -162,14 +162,13 @@ TEST_F(ColorAreaPaint, PieceMeshLayout) {
     };
     const float w = 4.5f;
     const V first[8] = {
-        {{-w, -w, 0}, {0, 0}},        {{-w, w, 0}, {0, 1}},        {{0, -w, 0}, {0.499f, 0}},
-        {{0, w, 0}, {0.499f, 1}},     {{1, -w, 0}, {0.501f, 0}},   {{1, w, 0}, {0.501f, 1}},
-        {{1 + w, -w, 0}, {1, 0}},     {{1 + w, w, 0}, {1, 1}},
+        {{-w, -w, 0}, {0, 0}},     {{-w, w, 0}, {0, 1}},     {{0, -w, 0}, {0.499f, 0}}, {{0, w, 0}, {0.499f, 1}},
+        {{1, -w, 0}, {0.501f, 0}}, {{1, w, 0}, {0.501f, 1}}, {{1 + w, -w, 0}, {1, 0}},  {{1 + w, w, 0}, {1, 1}},
     };
     const V second[8] = {
-        {{5 + w, 5 - w, 0}, {0, 0}},     {{5 - w, 5 - w, 0}, {0, 1}}, {{5 + w, 5, 0}, {0.499f, 0}},
-        {{5 - w, 5, 0}, {0.499f, 1}},    {{5 + w, 6, 0}, {0.501f, 0}}, {{5 - w, 6, 0}, {0.501f, 1}},
-        {{5 + w, 6 + w, 0}, {1, 0}},     {{5 - w, 6 + w, 0}, {1, 1}},
+        {{5 + w, 5 - w, 0}, {0, 0}},  {{5 - w, 5 - w, 0}, {0, 1}},  {{5 + w, 5, 0}, {0.499f, 0}},
+        {{5 - w, 5, 0}, {0.499f, 1}}, {{5 + w, 6, 0}, {0.501f, 0}}, {{5 - w, 6, 0}, {0.501f, 1}},
+        {{5 + w, 6 + w, 0}, {1, 0}},  {{5 - w, 6 + w, 0}, {1, 1}},
     };
     for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -376,8 +375,9 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
             seen.emplace_back(c.kind, c.vertexCount);
             colours.push_back(c.color);
         }
-    EXPECT_EQ(seen, (std::vector<std::pair<eng::RenderCommandKind, size_t>>{
-                        {RenderCommandKind::Clear, 0}, {RenderCommandKind::DrawNow, 8}, {RenderCommandKind::DrawNow, 24}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<eng::RenderCommandKind, size_t>>{
+                  {RenderCommandKind::Clear, 0}, {RenderCommandKind::DrawNow, 8}, {RenderCommandKind::DrawNow, 24}}));
     EXPECT_EQ(colours, (std::vector<eng::Color>{eng::Color::White(), red, blue}));
     EXPECT_FALSE(area->renderTexture->ContentsLost());
     EXPECT_EQ(assets.drawMaterial->GetColor(area->shaderId_Color), blue) << "the picked colour stays";

@@ -75,7 +75,7 @@ TEST_F(ColorAreaSetup, PaintTextureIsCreatedClearedWhiteAndBoundOnTheSharedMater
 TEST_F(ColorAreaSetup, SeveralPolygonsOffsetLaterIndicesAndShareOneBound) {
     const std::vector<std::vector<Vec2>> polygons{
         Rectangle({0, 0}, 10, 10),
-        {{30, 0}, {30, 5}, {35, 0}},        // three points, any winding: 0 1 2
+        {{30, 0}, {30, 5}, {35, 0}}, // three points, any winding: 0 1 2
         Rectangle({-5, 20}, 2, 2),
     };
     ColorArea* area = MakeArea(polygons, true);

@@ -110,12 +110,8 @@ TEST(Triangulate, TriangleContainsPointIsStrictAndWindingFree) {
         bool inside;
     };
     const Probe probes[] = {
-        {"inside", {1, 1}, true},
-        {"outside", {3, 3}, false},
-        {"on edge AB", {0, 2}, false},
-        {"on edge BC", {2, 2}, false},
-        {"on a corner", {4, 0}, false},
-        {"beyond a corner along an edge", {0, 5}, false},
+        {"inside", {1, 1}, true},      {"outside", {3, 3}, false},     {"on edge AB", {0, 2}, false},
+        {"on edge BC", {2, 2}, false}, {"on a corner", {4, 0}, false}, {"beyond a corner along an edge", {0, 5}, false},
     };
     for (const auto& k : probes) {
         SCOPED_TRACE(k.name);
@@ -276,4 +272,3 @@ TEST(Triangulate, SliversGiveTheSameTrianglesAsAWholeScan) {
 }
 
 } // namespace
-

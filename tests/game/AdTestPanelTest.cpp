@@ -56,7 +56,8 @@ TEST_F(AdPanelTest, WithTheShippedStandInsNextShowsThePanelAndLoadsOnlyAfterItCl
     StartWith({testlevels::Simple(1), testlevels::Simple(2)}, 2);
     ASSERT_TRUE(player->WaitForLoading());
     EXPECT_FALSE(Panel().IsBannerShown()) << "no banner while loading";
-    ASSERT_TRUE(harness->RunUntil([this] { return Panel().IsBannerShown(); }, 5.0f)) << "the banner strip after loading";
+    ASSERT_TRUE(harness->RunUntil([this] { return Panel().IsBannerShown(); }, 5.0f))
+        << "the banner strip after loading";
     harness->RunSeconds(AdManager::kStartDelaySeconds);
     Scene().playUI->NextLevel();
     ASSERT_TRUE(RemoteConfigControl::Instance()->isDataFetched);

@@ -20,7 +20,9 @@ public:
     std::vector<Show> shows;
     bool open = false;
 
-    void SetInitializedHandler(std::function<void(const sdk::SdkConfiguration&)> h) override { initialized = std::move(h); }
+    void SetInitializedHandler(std::function<void(const sdk::SdkConfiguration&)> h) override {
+        initialized = std::move(h);
+    }
     void SetSdkKey(std::string_view) override {}
     void Initialize() override {
         sdk::Scheduler::After(0.0, [this] {
@@ -29,7 +31,9 @@ public:
         });
     }
     bool IsInitialized() const override { return ready; }
-    void SetListener(sdk::AdFormat format, sdk::AdListener l) override { listeners[static_cast<size_t>(format)] = std::move(l); }
+    void SetListener(sdk::AdFormat format, sdk::AdListener l) override {
+        listeners[static_cast<size_t>(format)] = std::move(l);
+    }
     void LoadAd(sdk::AdFormat format, const std::string& unit) override {
         sdk::Scheduler::After(0.0, [this, format, unit] {
             if (auto& loaded = listeners[static_cast<size_t>(format)].loaded) loaded(unit, Info(unit));

@@ -12,9 +12,7 @@ using eng::Vec2;
 class FirstLevelHintTest : public PlayFixture {
 protected:
     FirstLevelHint& Hint() { return *Scene().hint; }
-    bool Showing() {
-        return Hint().bubble->gameObject().ActiveInHierarchy() && Hint().group->alpha > 0.99f;
-    }
+    bool Showing() { return Hint().bubble->gameObject().ActiveInHierarchy() && Hint().group->alpha > 0.99f; }
     std::string Text() { return Hint().label->GetText(); }
     eng::Rect Bubble() { return Hint().bubble->GetScreenRect(); }
     // The bubble sits beside the pencil's tip: on screen, and within a
@@ -26,7 +24,8 @@ protected:
         const float dy = std::max({r.y - tip.y, 0.0f, tip.y - (r.y + r.height)});
         if (r.x < 0.0f || r.y < 0.0f || r.x + r.width > 720.0f || r.y + r.height > 1280.0f)
             return ::testing::AssertionFailure() << "off screen";
-        if (dx > r.width || dy > r.width) return ::testing::AssertionFailure() << "far from the pencil " << dx << ", " << dy;
+        if (dx > r.width || dy > r.width)
+            return ::testing::AssertionFailure() << "far from the pencil " << dx << ", " << dy;
         return ::testing::AssertionSuccess();
     }
 };

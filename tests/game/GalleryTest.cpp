@@ -17,7 +17,8 @@ bool Overlap(const eng::Rect& a, const eng::Rect& b) {
 
 bool Inside(const eng::Rect& inner, const eng::Rect& outer, float slack = 0.5f) {
     return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
-           inner.x + inner.width <= outer.x + outer.width + slack && inner.y + inner.height <= outer.y + outer.height + slack;
+           inner.x + inner.width <= outer.x + outer.width + slack &&
+           inner.y + inner.height <= outer.y + outer.height + slack;
 }
 
 eng::Rect ScreenRectOf(const eng::Component& c) {

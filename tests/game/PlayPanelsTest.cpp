@@ -41,7 +41,9 @@ protected:
         eng::GameObject* o = box ? box->FindChild(name) : nullptr;
         return o ? o->GetComponent<eng::Button>() : nullptr;
     }
-    eng::Graphic* HitAt(eng::Vec2 screen) { return harness->GetEngine().GetSystem<eng::CanvasSystem>().Raycast(screen); }
+    eng::Graphic* HitAt(eng::Vec2 screen) {
+        return harness->GetEngine().GetSystem<eng::CanvasSystem>().Raycast(screen);
+    }
     bool Covers(eng::Component& panel, eng::Vec2 screen) {
         eng::Graphic* hit = HitAt(screen);
         return hit && (&hit->gameObject() == &panel.gameObject() || hit->gameObject().IsChildOf(&panel.gameObject()));
@@ -96,7 +98,9 @@ TEST_F(PlayPanelsTest, PenSetButtonOpensThePopupAndItsCloseClosesIt) {
 
 // The corner buttons sit clear of every other play control.
 TEST_F(PlayPanelsTest, CornerButtonsOverlapNoOtherControl) {
-    auto rectOf = [](const eng::Button* b) { return b->gameObject().GetComponent<eng::RectTransform>()->GetScreenRect(); };
+    auto rectOf = [](const eng::Button* b) {
+        return b->gameObject().GetComponent<eng::RectTransform>()->GetScreenRect();
+    };
     ASSERT_TRUE(harness->RunUntil([this] { return Controller().drawMode == DrawMode::Line; }, 5.0f));
     const eng::Button* corners[] = {Scene().settingsButton.Get(), Scene().skinButton.Get()};
     std::vector<const eng::Button*> others = {Scene().doneButton.Get(), Scene().backButton.Get()};
@@ -107,6 +111,7 @@ TEST_F(PlayPanelsTest, CornerButtonsOverlapNoOtherControl) {
         const eng::Rect r = rectOf(corner);
         EXPECT_FALSE(Overlap(r, label)) << corner->gameObject().name << " over the level label";
         for (const eng::Button* other : others)
-            EXPECT_FALSE(Overlap(r, rectOf(other))) << corner->gameObject().name << " over " << other->gameObject().name;
+            EXPECT_FALSE(Overlap(r, rectOf(other)))
+                << corner->gameObject().name << " over " << other->gameObject().name;
     }
 }

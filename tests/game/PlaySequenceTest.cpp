@@ -32,9 +32,9 @@ Vec4 Union(const Vec4& a, const Box& b) {
     if (std::abs(actual.x - expected.x) < e && std::abs(actual.y - expected.y) < e &&
         std::abs(actual.z - expected.z) < e && std::abs(actual.w - expected.w) < e)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", "
-                                         << actual.w << ") instead of (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ", " << expected.w << ")";
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w
+                                         << ") instead of (" << expected.x << ", " << expected.y << ", " << expected.z
+                                         << ", " << expected.w << ")";
 }
 
 } // namespace
@@ -115,7 +115,8 @@ protected:
         const float tol = 1.0f;
         const Vec2 rc{(r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f}, bc{(b.x + b.z) * 0.5f, (b.y + b.w) * 0.5f};
         if (Vec2::Distance(rc, bc) > tol)
-            return ::testing::AssertionFailure() << "centre (" << bc.x << ", " << bc.y << ") not at (" << rc.x << ", " << rc.y << ")";
+            return ::testing::AssertionFailure()
+                   << "centre (" << bc.x << ", " << bc.y << ") not at (" << rc.x << ", " << rc.y << ")";
         const bool byWidth = std::abs((b.z - b.x) - (r.z - r.x)) < tol && (b.w - b.y) <= (r.w - r.y) + tol;
         const bool byHeight = std::abs((b.w - b.y) - (r.w - r.y)) < tol && (b.z - b.x) <= (r.z - r.x) + tol;
         if (!byWidth && !byHeight) return ::testing::AssertionFailure() << "fits neither by width nor by height";

@@ -89,7 +89,8 @@ TEST_F(PlayScreenTest, DoneButtonFadesAndStopsWhereItIs) {
 }
 
 TEST_F(PlayScreenTest, LevelLabelIsNeverPadded) {
-    for (const auto& [level, text] : {std::pair{1, "LEVEL 1"}, std::pair{12, "LEVEL 12"}, std::pair{130, "LEVEL 130"}}) {
+    for (const auto& [level, text] :
+         {std::pair{1, "LEVEL 1"}, std::pair{12, "LEVEL 12"}, std::pair{130, "LEVEL 130"}}) {
         ui->SetLevel(level);
         EXPECT_EQ(ui->textLevel->GetText(), text);
     }

@@ -112,7 +112,8 @@ inline Level Simple(int areas, bool useColorBound = false) {
     l.DecorSprite("spark", {25, 25});
     const float w = 60.0f / static_cast<float>(areas);
     for (int i = 0; i < areas; ++i)
-        l.Area("area" + std::to_string(i), {-30.0f + w * static_cast<float>(i), -20, -30.0f + w * static_cast<float>(i + 1), 20});
+        l.Area("area" + std::to_string(i),
+               {-30.0f + w * static_cast<float>(i), -20, -30.0f + w * static_cast<float>(i + 1), 20});
     return l;
 }
 

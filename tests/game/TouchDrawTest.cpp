@@ -89,13 +89,13 @@ TEST_F(LineModeTest, ReleaseAfterTheEndCountsWhereverThePencilIsButPraisesOnlyWi
 TEST_F(LineModeTest, ReleaseNearTheEndOfAnUnfinishedOutline) {
     struct Case {
         float length;
-        float drawn;  // lifted once this much is drawn (the lifting frame adds about one more)
+        float drawn; // lifted once this much is drawn (the lifting frame adds about one more)
         bool finished;
     };
     const Case cases[] = {
-        {25.0f, 19.0f, true},   // 5 from the end with 20 drawn
-        {13.0f, 6.5f, false},   // near the end but 8 or less drawn
-        {40.0f, 19.0f, false},  // more than 8 from the end
+        {25.0f, 19.0f, true},  // 5 from the end with 20 drawn
+        {13.0f, 6.5f, false},  // near the end but 8 or less drawn
+        {40.0f, 19.0f, false}, // more than 8 from the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

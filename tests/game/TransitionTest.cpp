@@ -282,18 +282,14 @@ TEST_F(LevelJumpTest, TheOverlayIsHiddenUntilF1) {
 TEST_F(LevelJumpTest, TypedNumbersAndTheirOutcomes) {
     struct Case {
         const char* text;
-        int level;          // afterwards
+        int level; // afterwards
         bool reloads;
         const char* fieldAfter;
         const char* logged; // the parse line, or nullptr
     };
     const Case cases[] = {
-        {"12", 12, true, "", "int : 12"},
-        {" +7 ", 7, true, "", "int : 7"},
-        {"0", 2, false, "", "int : 0"},
-        {"-4", 2, false, "", "int : -4"},
-        {"abc", 2, false, "abc", nullptr},
-        {"1.5", 2, false, "1.5", nullptr},
+        {"12", 12, true, "", "int : 12"}, {" +7 ", 7, true, "", "int : 7"},  {"0", 2, false, "", "int : 0"},
+        {"-4", 2, false, "", "int : -4"}, {"abc", 2, false, "abc", nullptr}, {"1.5", 2, false, "1.5", nullptr},
     };
     Scene().SetDebugOverlayVisible(true);
     for (const Case& c : cases) {

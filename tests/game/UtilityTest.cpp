@@ -15,12 +15,24 @@ TEST(ScriptParseInt, ReadsDecimalsWithBlanksAndASignOnly) {
         std::optional<int> value;
     };
     const Case cases[] = {
-        {"12", 12},          {" 12 ", 12},    {"\t-4\n", -4},        {"+7", 7},
-        {"0", 0},            {"-0", 0},       {"2147483647", 2147483647},
+        {"12", 12},
+        {" 12 ", 12},
+        {"\t-4\n", -4},
+        {"+7", 7},
+        {"0", 0},
+        {"-0", 0},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<int>::min()},
-        {"2147483648", std::nullopt},        {"", std::nullopt},    {"  ", std::nullopt},
-        {"-", std::nullopt}, {"1 2", std::nullopt}, {"12a", std::nullopt}, {"abc", std::nullopt},
-        {"1.5", std::nullopt}, {"++1", std::nullopt}, {"0x10", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+        {"12a", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"++1", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(Script::ParseInt(c.text), c.value) << "'" << c.text << "'";
 }
@@ -98,8 +110,9 @@ TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
     testlevels::Level noArea;
     noArea.Outline("o", testlevels::RectSpline({-10, -10, 10, 10}));
     std::ofstream(dir / "bad.json") << noArea.Json("Bad");
-    const std::string message = (dir / "bad.json").string() +
-                                ": (level): colorSplines: a level needs at least one colourable area (a colour spline with colorAreaPoints)";
+    const std::string message =
+        (dir / "bad.json").string() +
+        ": (level): colorSplines: a level needs at least one colourable area (a colour spline with colorAreaPoints)";
     std::ofstream(dir / "mixed.json") << R"({"levels": ["bad.json", "good.json"]})";
     std::ofstream(dir / "allbad.json") << R"({"levels": ["bad.json"]})";
 

@@ -58,7 +58,8 @@ protected:
     eng::Engine engine;
 };
 
-const std::vector<Control> kHexagon = {{{0, 0}, S}, {{10, 0}, S}, {{15, 8}, C}, {{10, 16}, S}, {{0, 16}, C}, {{-5, 8}, S}};
+const std::vector<Control> kHexagon = {{{0, 0}, S},   {{10, 0}, S}, {{15, 8}, C},
+                                       {{10, 16}, S}, {{0, 16}, C}, {{-5, 8}, S}};
 const std::vector<Control> kSquareCorners = {{{0, 0}, C}, {{10, 0}, C}, {{10, 10}, C}, {{0, 10}, C}};
 
 struct CutCase {
@@ -76,7 +77,11 @@ TEST_F(GameUtilityTest, ToMultiCurvesCutsAtCorners) {
         {"the same traced backwards", kHexagon, true, true, {{24, 16}, {16, 8}, {8, 0}}},
         {"open without a corner is one curve", {{{0, 0}, S}, {{5, 5}, S}, {{10, 0}, S}}, false, false, {{0, 8}}},
         {"open with a middle corner", {{{0, 0}, S}, {{5, 5}, C}, {{10, 0}, S}}, false, false, {{0, 4}, {4, 8}}},
-        {"a corner on the last point is emitted once", {{{0, 0}, S}, {{5, 5}, S}, {{10, 0}, C}}, false, false, {{0, 8}}},
+        {"a corner on the last point is emitted once",
+         {{{0, 0}, S}, {{5, 5}, S}, {{10, 0}, C}},
+         false,
+         false,
+         {{0, 8}}},
         {"the first point is never a cut", {{{0, 0}, C}, {{5, 5}, S}, {{10, 0}, S}}, false, false, {{0, 8}}},
         {"every point a corner", kSquareCorners, true, false, {{0, 4}, {4, 8}, {8, 12}, {12, 16}}},
         {"every point a corner, backwards", kSquareCorners, true, true, {{16, 12}, {12, 8}, {8, 4}, {4, 0}}},
@@ -136,12 +141,9 @@ TEST_F(GameUtilityTest, ACornerCutsOnlyWithinTheTolerance) {
         size_t curves;
     };
     const Offset offsets[] = {
-        {"on the point", {0, 0}, 2},
-        {"5e-6 away", {5e-6f, 0}, 2},
-        {"9e-6 away", {0, -9e-6f}, 2},
-        {"squared distance exactly 1e-10", {edge.first, edge.second}, 1},
-        {"1.1e-5 away", {1.1e-5f, 0}, 1},
-        {"2e-5 away", {0, 2e-5f}, 1},
+        {"on the point", {0, 0}, 2},      {"5e-6 away", {5e-6f, 0}, 2},
+        {"9e-6 away", {0, -9e-6f}, 2},    {"squared distance exactly 1e-10", {edge.first, edge.second}, 1},
+        {"1.1e-5 away", {1.1e-5f, 0}, 1}, {"2e-5 away", {0, 2e-5f}, 1},
     };
     for (const Offset& o : offsets) {
         SCOPED_TRACE(o.name);
@@ -168,8 +170,9 @@ TEST_F(GameUtilityTest, SampleReadsKeepOrDropTheLastSample) {
     // Three segments of 33 steps: 100 samples.
     for (bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "closed" : "open");
-        const std::vector<Control> c = closed ? std::vector<Control>{{{0, 0}, S}, {{9, 0}, S}, {{9, 9}, S}}
-                                              : std::vector<Control>{{{0, 0}, S}, {{9, 0}, S}, {{9, 9}, S}, {{0, 9}, S}};
+        const std::vector<Control> c = closed
+                                           ? std::vector<Control>{{{0, 0}, S}, {{9, 0}, S}, {{9, 9}, S}}
+                                           : std::vector<Control>{{{0, 0}, S}, {{9, 0}, S}, {{9, 9}, S}, {{0, 9}, S}};
         const eng::Spline& s = MakeSpline(c, closed, 33);
         ASSERT_EQ(s.Samples().size(), 100u);
 

@@ -142,8 +142,8 @@ TEST_F(EndLineMarkTest, ShowStartsFromWhereTheMarkIs) {
     Frames(4);
     ExpectState(0.5f, 0.5f, true);
     Frames(10);
-    ExpectState(0.5f + 0.5f * eng::EaseValue(eng::kDefaultEase, 0.5f), 0.5f + 0.5f * eng::EaseValue(eng::kDefaultEase, 0.5f),
-                true);
+    ExpectState(0.5f + 0.5f * eng::EaseValue(eng::kDefaultEase, 0.5f),
+                0.5f + 0.5f * eng::EaseValue(eng::kDefaultEase, 0.5f), true);
     Frames(10);
     ExpectState(1, 1, true);
 }

@@ -53,7 +53,11 @@ struct DotCase {
 
 TEST_F(LineMeshTest, DotsSitAtEvenArcLengthSteps) {
     const DotCase cases[] = {
-        {"stroke spacing, last dot on the end", {{0, 0}, {20, 0}}, 3, 20.0f / 3.0f, {{6.6667f, 0}, {13.3333f, 0}, {20, 0}}},
+        {"stroke spacing, last dot on the end",
+         {{0, 0}, {20, 0}},
+         3,
+         20.0f / 3.0f,
+         {{6.6667f, 0}, {13.3333f, 0}, {20, 0}}},
         {"round a corner, end reached before count", {{0, 0}, {3, 0}, {3, 4}}, 4, 2, {{2, 0}, {3, 1}, {3, 3}, {3, 4}}},
         {"count reached, the end is not placed", {{0, 0}, {3, 0}, {3, 4}}, 3, 2, {{2, 0}, {3, 1}, {3, 3}}},
         {"short polyline leaves empty dots", {{0, 0}, {3, 0}}, 5, 2, {{2, 0}, {3, 0}}},

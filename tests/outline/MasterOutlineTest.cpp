@@ -17,7 +17,9 @@ protected:
         return *m;
     }
     // A: (0, 0) → (30, 0), B: (30, 0) → (30, 40), sharing the corner.
-    MasterOutline& Elbow() { return MakeOutline({SplineCurve{{{0, 0}, {30, 0}}, false}, SplineCurve{{{30, 0}, {30, 40}}, false}}); }
+    MasterOutline& Elbow() {
+        return MakeOutline({SplineCurve{{{0, 0}, {30, 0}}, false}, SplineCurve{{{30, 0}, {30, 40}}, false}});
+    }
 };
 
 TEST_F(MasterOutlineTest, MeasuresTheStrokesItBuilds) {
@@ -37,7 +39,8 @@ TEST_F(MasterOutlineTest, MeasuresTheStrokesItBuilds) {
 }
 
 TEST_F(MasterOutlineTest, BoundsAreTheUnionOfTheStrokeBoxes) {
-    MasterOutline& m = MakeOutline({SplineCurve{{{-5, 2}, {-1, 6}}, false}, SplineCurve{{{10, -4}, {12, -3}, {11, 0}}, false}});
+    MasterOutline& m =
+        MakeOutline({SplineCurve{{{-5, 2}, {-1, 6}}, false}, SplineCurve{{{10, -4}, {12, -3}, {11, 0}}, false}});
     EXPECT_EQ(m.center, Vec2(3.5f, 1));
     EXPECT_EQ(m.size, Vec2(17, 10));
     EXPECT_EQ(m.GetEndDirection(), Vec2(-1, 3).Normalized());
@@ -72,7 +75,8 @@ TEST_F(MasterOutlineTest, StrokesAreDrawnOneAfterAnotherWithARestAtTheCorner) {
           {7, 1, 37, {30, 7}, false}}},
         {"exactly the first stroke's length stays on it",
          {{30, 0, 30, {30, 0}, false}, {0.5f, 1, 30, {30, 0}, false}, {1, 1, 31, {30, 1}, false}}},
-        {"one huge step finishes only the current stroke", {{1000, 1, 30, {30, 0}, false}, {1000, 2, 70, {30, 40}, true}}},
+        {"one huge step finishes only the current stroke",
+         {{1000, 1, 30, {30, 0}, false}, {1000, 2, 70, {30, 40}, true}}},
     };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +188,8 @@ TEST_F(MasterOutlineTest, ASplineWithCornersIsTracedStrokeByStroke) {
     };
     using K = eng::SplinePointKind;
     spline->SetPoints(std::vector<eng::SplinePoint>{point({0, 0}, K::Smooth, {4, 2}), point({12, 0}, K::Corner, {0, 5}),
-                                                   point({12, 14}, K::Smooth, {-3, 3}), point({0, 20}, K::Corner, {-2, -4})},
+                                                    point({12, 14}, K::Smooth, {-3, 3}),
+                                                    point({0, 20}, K::Corner, {-2, -4})},
                       false);
     spline->RebuildSamples();
 

@@ -47,12 +47,18 @@ TEST(PictureNameTest, ReadsOnlyTheNamesItWrites) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"level-1-20261225T101500Z.png", true},     {"level-0-20261225T101500Z.png", false},
-        {"level-01-20261225T101500Z.png", false},   {"level-1-20261225T101500Z-1.png", false},
-        {"level-1-20261225T101500Z-3.png", true},   {"level-1-20261225T101500.png", false},
-        {"level-1-2026122XT101500Z.png", false},    {"level-1-20261225T101500Z.png.tmp", false},
-        {"level--20261225T101500Z.png", false},     {"holiday.png", false},
-        {"level-99999999999-20261225T101500Z.png", false}, {"level-1-20261225T101500Z.PNG", false},
+        {"level-1-20261225T101500Z.png", true},
+        {"level-0-20261225T101500Z.png", false},
+        {"level-01-20261225T101500Z.png", false},
+        {"level-1-20261225T101500Z-1.png", false},
+        {"level-1-20261225T101500Z-3.png", true},
+        {"level-1-20261225T101500.png", false},
+        {"level-1-2026122XT101500Z.png", false},
+        {"level-1-20261225T101500Z.png.tmp", false},
+        {"level--20261225T101500Z.png", false},
+        {"holiday.png", false},
+        {"level-99999999999-20261225T101500Z.png", false},
+        {"level-1-20261225T101500Z.PNG", false},
     };
     for (const auto& c : cases) EXPECT_EQ(PictureName::Parse(c.name).has_value(), c.ok) << c.name;
 }
@@ -62,7 +68,8 @@ TEST(PictureStoreShrinkTest, AveragesEachBlock) {
     // The left 4x4 block half white: its thumbnail pixel is mid grey.
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 2; ++x)
-            for (int c = 0; c < 3; ++c) p.rgba[(static_cast<size_t>(y) * 8u + static_cast<size_t>(x)) * 4u + static_cast<size_t>(c)] = 255;
+            for (int c = 0; c < 3; ++c)
+                p.rgba[(static_cast<size_t>(y) * 8u + static_cast<size_t>(x)) * 4u + static_cast<size_t>(c)] = 255;
     const PictureStore::Pixels t = PictureStore::Shrink(p, 4);
     ASSERT_EQ(t.width, 2);
     ASSERT_EQ(t.height, 1);
@@ -138,10 +145,10 @@ TEST_F(FilePictureStoreTest, AddedPicturesComeBackNewestFirstAsTextures) {
 TEST_F(FilePictureStoreTest, StartSkipsForeignTruncatedAndUnfinishedFilesAndMendsThumbnails) {
     const std::string whole = PngText(Solid(8, 8, 1, 2, 3));
     Put("level-1-20261225T101500Z.png", whole);
-    Put("level-2-20261225T101501Z.png", whole, false);                 // thumbnail lost
-    Put("level-3-20261225T101502Z.png", whole.substr(0, whole.size() / 2)); // cut short
-    Put("holiday.png", whole, false);                                   // the player's own file
-    Put("level-4-20261225T101503Z.png.tmp", whole, false);              // an interrupted write
+    Put("level-2-20261225T101501Z.png", whole, false);                             // thumbnail lost
+    Put("level-3-20261225T101502Z.png", whole.substr(0, whole.size() / 2));        // cut short
+    Put("holiday.png", whole, false);                                              // the player's own file
+    Put("level-4-20261225T101503Z.png.tmp", whole, false);                         // an interrupted write
     TempFolder::Write(Pictures() + "/thumbs/level-9-20261225T101509Z.png", whole); // its picture is gone
     eng::LogCapture log;
     FilePictureStore& s = Open();
@@ -207,7 +214,8 @@ TEST_F(FilePictureStoreTest, ExportWritesANewFileEachTimeAndNeverReplacesOne) {
         });
     Settle();
     ASSERT_EQ(paths.size(), 2u);
-    const std::string stem = folder.path + "/export/sketchbloom-" + s.Entries()[0].FileName().substr(0, s.Entries()[0].FileName().size() - 4);
+    const std::string stem = folder.path + "/export/sketchbloom-" +
+                             s.Entries()[0].FileName().substr(0, s.Entries()[0].FileName().size() - 4);
     EXPECT_EQ(paths[0], stem + ".png");
     EXPECT_EQ(paths[1], stem + "-2.png");
     EXPECT_EQ(TempFolder::Read(paths[1]), TempFolder::Read(Pictures() + "/" + s.Entries()[0].FileName()));
@@ -252,8 +260,8 @@ TEST_F(PicturesFolderTest, FollowsTheUserDirsRuleAndFallsBackToHome) {
         c.env ? ::setenv("XDG_PICTURES_DIR", c.env, 1) : ::unsetenv("XDG_PICTURES_DIR");
         ::unlink((home.path + "/.config/user-dirs.dirs").c_str());
         if (c.dirsLine) TempFolder::Write(home.path + "/.config/user-dirs.dirs", std::string(c.dirsLine) + "\n");
-        EXPECT_EQ(FilePictureStore::UserPicturesFolder(), c.expected) << (c.env ? c.env : "-") << " / "
-                                                                        << (c.dirsLine ? c.dirsLine : "-");
+        EXPECT_EQ(FilePictureStore::UserPicturesFolder(), c.expected)
+            << (c.env ? c.env : "-") << " / " << (c.dirsLine ? c.dirsLine : "-");
     }
     ::setenv("XDG_PICTURES_DIR", (home.path + "/Env").c_str(), 1);
     EXPECT_EQ(FilePictureStore::UserPicturesFolder(), home.path + "/Env") << "the environment wins";

@@ -37,8 +37,10 @@ protected:
         popup->canvasGroup.Reset(group);
         popup->rect.Reset(rect);
         for (int i = 0; i < RatePopup::kStarCount; ++i) {
-            popup->imagesStarGray[static_cast<size_t>(i)].Reset(eng::GameObject::Create("Gray", panel)->AddComponent<eng::Image>());
-            popup->imagesStarGold[static_cast<size_t>(i)].Reset(eng::GameObject::Create("Gold", panel)->AddComponent<eng::Image>());
+            popup->imagesStarGray[static_cast<size_t>(i)].Reset(
+                eng::GameObject::Create("Gray", panel)->AddComponent<eng::Image>());
+            popup->imagesStarGold[static_cast<size_t>(i)].Reset(
+                eng::GameObject::Create("Gold", panel)->AddComponent<eng::Image>());
         }
     }
     void TearDown() override {

@@ -14,7 +14,7 @@ namespace {
 
 // Built with the C library, independent of the record's own date code.
 Clock::time_point Utc(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
-    std::tm tm {};
+    std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -338,15 +338,20 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"days_fraction", {"dayActive"}, "2.5", [](Loaded& w) { w.dayActive = 1; }},
         DamagedCase{"name_number", {"name"}, "5", [](Loaded& w) { w.name = "Me"; }},
         DamagedCase{"temp_number", {"tempData"}, "3", [](Loaded&) {}},
-        DamagedCase{"ads_array", {"adsData"}, "[]",
+        DamagedCase{"ads_array",
+                    {"adsData"},
+                    "[]",
                     [](Loaded& w) {
                         w.removedAds = false;
                         w.interstitialImpression = w.rewardedImpression = 0;
                         w.counters = 0;
                     }},
-        DamagedCase{"impressions_negative", {"adsData", "interstitialImpression"}, "-5",
+        DamagedCase{"impressions_negative",
+                    {"adsData", "interstitialImpression"},
+                    "-5",
                     [](Loaded& w) { w.interstitialImpression = 0; }},
-        DamagedCase{"removed_ads_text", {"adsData", "removedAds"}, R"("true")", [](Loaded& w) { w.removedAds = false; }},
+        DamagedCase{
+            "removed_ads_text", {"adsData", "removedAds"}, R"("true")", [](Loaded& w) { w.removedAds = false; }},
         DamagedCase{"counters_object", {"adsData", "rewardedAdCounters"}, "{}", [](Loaded& w) { w.counters = 0; }},
         DamagedCase{"huge_name", {"name"}, "[\"" + std::string(200000, 'x') + "\"]", [](Loaded& w) { w.name = "Me"; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -495,10 +500,8 @@ TEST(RecordDates, WrittenFormReadsBackToTheSameSecond) {
         const char* text;
     };
     const Case cases[] = {
-        {Utc(2024, 3, 5, 4, 7, 9), "03/05/2024 04:07:09"},
-        {Utc(1970, 1, 1, 0, 0, 0), "01/01/1970 00:00:00"},
-        {Utc(2000, 2, 29, 23, 59, 59), "02/29/2000 23:59:59"},
-        {Utc(1969, 12, 31, 23, 0, 0), "12/31/1969 23:00:00"},
+        {Utc(2024, 3, 5, 4, 7, 9), "03/05/2024 04:07:09"},     {Utc(1970, 1, 1, 0, 0, 0), "01/01/1970 00:00:00"},
+        {Utc(2000, 2, 29, 23, 59, 59), "02/29/2000 23:59:59"}, {Utc(1969, 12, 31, 23, 0, 0), "12/31/1969 23:00:00"},
         {Utc(2099, 12, 31, 12, 30, 0), "12/31/2099 12:30:00"},
     };
     for (const Case& c : cases) {

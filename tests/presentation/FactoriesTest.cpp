@@ -128,8 +128,8 @@ TEST_F(FactoriesTest, ThePencilTipSitsOnTheTranslationPivot) {
         // From the pivot to the eraser's top is the asked length.
         const auto& bodyTex = static_cast<const Texture2D&>(*body->texture);
         OpaqueRows(bodyTex, low, high, lowX);
-        const float top = (static_cast<float>(high + 1) - body->pivot.y * static_cast<float>(bodyTex.Height())) /
-                          body->pixelsPerUnit;
+        const float top =
+            (static_cast<float>(high + 1) - body->pivot.y * static_cast<float>(bodyTex.Height())) / body->pixelsPerUnit;
         EXPECT_NEAR(top, length, length * 0.03f);
     }
 }

@@ -207,11 +207,8 @@ TEST_F(PencilTest, ModeScalesTheTranslationPivot) {
         DrawMode mode;
         float expected;
     } steps[] = {
-        {DrawMode::Color, 1.35f},
-        {static_cast<DrawMode>(7), 1.35f}, // an unknown mode leaves the scale alone
-        {DrawMode::Line, 1.0f},
-        {static_cast<DrawMode>(-1), 1.0f},
-        {DrawMode::Color, 1.35f},
+        {DrawMode::Color, 1.35f}, {static_cast<DrawMode>(7), 1.35f}, // an unknown mode leaves the scale alone
+        {DrawMode::Line, 1.0f},   {static_cast<DrawMode>(-1), 1.0f}, {DrawMode::Color, 1.35f},
     };
     for (const auto& s : steps) {
         pencil->SetMode(s.mode);

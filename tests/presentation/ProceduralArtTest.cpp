@@ -75,8 +75,9 @@ TEST(ProceduralArtTest, ScanlineFillCoversExactlyAsThePerSampleTest) {
         {"pentagram crossing itself", {{20, 38}, {31, 4}, {2, 25}, {38, 25}, {9, 4}}, {1, 0, 0, 1}},
         {"bow tie", {{2, 2}, {38, 30}, {38, 2}, {2, 30}}, {0, 1, 0, 0.5f}},
         {"check mark", {{10, 21}, {14, 24}, {18, 20}, {27, 30}, {30, 26}, {18, 14}}, Color::White()},
-        {"U with edges on sample rows and columns", {{0, 0}, {10, 0}, {10, 10}, {7.125f, 10}, {7.125f, 3.375f},
-                                                     {3.625f, 3.375f}, {3.625f, 10}, {0, 10}}, Color::White()},
+        {"U with edges on sample rows and columns",
+         {{0, 0}, {10, 0}, {10, 10}, {7.125f, 10}, {7.125f, 3.375f}, {3.625f, 3.375f}, {3.625f, 10}, {0, 10}},
+         Color::White()},
         {"vertices exactly on samples", {{4.125f, 4.125f}, {30.875f, 4.125f}, {17.5f, 30.625f}}, {0, 0, 1, 1}},
         {"sliver thinner than a sample", {{1, 5}, {39, 5.1f}, {39, 5.15f}}, Color::White()},
         {"partly outside the texture", {{-10, -6}, {25, 3}, {50, 45}, {12, 60}}, {1, 1, 0, 1}},
@@ -91,7 +92,8 @@ TEST(ProceduralArtTest, ScanlineFillCoversExactlyAsThePerSampleTest) {
         // Paint over a patterned background so the blend is compared too.
         for (Texture2D* t : {&got, &want})
             for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 40; ++x) t->SetPixel(x, y, (x + y) % 3 ? Color::Clear() : Color{0.3f, 0.1f, 0.9f, 0.6f});
+                for (int x = 0; x < 40; ++x)
+                    t->SetPixel(x, y, (x + y) % 3 ? Color::Clear() : Color{0.3f, 0.1f, 0.9f, 0.6f});
         ProceduralArt::FillPolygon(got, c.points, c.color);
         ReferenceFill(want, c.points, c.color);
         EXPECT_EQ(got.Pixels(), want.Pixels());

@@ -40,7 +40,8 @@ struct State {
 
     static State Of(int k) {
         const size_t length = static_cast<size_t>(k) * 7919u % 24000u; // up to several file-system blocks
-        return {k, std::string(length, static_cast<char>('a' + k % 26)), k * 3, k % 2 == 0, k / 2 % 2 == 0, k / 3 % 2 == 0};
+        return {
+            k, std::string(length, static_cast<char>('a' + k % 26)), k * 3, k % 2 == 0, k / 2 % 2 == 0, k / 3 % 2 == 0};
     }
 };
 
@@ -109,8 +110,8 @@ TEST_F(CrashSafety, KilledSaveLeavesTheLastOrTheNextWholeRecordAndOptions) {
 
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round + 1) + " of " + std::to_string(kills));
-        const KilledSaver killed = KillWhileSaving([&](int fd) { SaveForever(path, fd); },
-                                                   static_cast<unsigned>(delayUs(random)));
+        const KilledSaver killed =
+            KillWhileSaving([&](int fd) { SaveForever(path, fd); }, static_cast<unsigned>(delayUs(random)));
         ASSERT_EQ(killed.failure, "");
         const int acked = killed.lastAcknowledged;
         insideWrite += fs::exists(path + ".tmp") ? 1 : 0;

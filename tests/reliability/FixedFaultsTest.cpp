@@ -29,10 +29,11 @@ TEST_P(SaveStampRange, StampsTheClockCannotHoldAreUnreadableNotUndefined) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, SaveStampRange,
-                         ::testing::Values(DateCase{"2/29/3024 23:59:59", false}, DateCase{"12/31/9999 23:59:59", false},
-                                           DateCase{"1/1/0001 00:00:00", false}, DateCase{"4/11/2262 23:47:16", true},
-                                           DateCase{"4/11/2262 23:47:17", false}, DateCase{"9/21/1677 00:12:44", true},
-                                           DateCase{"9/21/1677 00:12:43", false}, DateCase{"12/23/2024 03:02:00", true}));
+                         ::testing::Values(DateCase{"2/29/3024 23:59:59", false},
+                                           DateCase{"12/31/9999 23:59:59", false}, DateCase{"1/1/0001 00:00:00", false},
+                                           DateCase{"4/11/2262 23:47:16", true}, DateCase{"4/11/2262 23:47:17", false},
+                                           DateCase{"9/21/1677 00:12:44", true}, DateCase{"9/21/1677 00:12:43", false},
+                                           DateCase{"12/23/2024 03:02:00", true}));
 
 // A record stamped far in the future loads as one whose stamp is unknown: the
 // player keeps the level and the day count is not advanced by the bad stamp.
@@ -63,8 +64,8 @@ class LevelNumbers : public ::testing::TestWithParam<NumberCase> {};
 // A number beyond a double's range used to escape the reader as an exception
 // (and end the program); it is a fault of the file like any other.
 TEST_P(LevelNumbers, NumberBeyondADoubleIsAFaultOfTheFile) {
-    const std::string text = std::string(R"({"format": 1, "objects": [{"name": "a", "position": [)") + GetParam().number +
-                             R"(, 0]}]})";
+    const std::string text =
+        std::string(R"({"format": 1, "objects": [{"name": "a", "position": [)") + GetParam().number + R"(, 0]}]})";
     LevelTemplateReader::Result r;
     ASSERT_NO_THROW(r = LevelTemplateReader::ReadText(text, "big.json", "."));
     EXPECT_FALSE(r.ok());

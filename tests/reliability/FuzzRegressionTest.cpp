@@ -45,15 +45,18 @@ TEST_P(FuzzInputs, EverySavedInputKeepsItsReadersPromises) {
 // Inputs that are no file at all: empty, one byte, a lone bracket, bytes that are not UTF-8.
 TEST_P(FuzzInputs, DegenerateInputsKeepTheReadersPromises) {
     const FuzzChecks::Target& target = GetParam();
-    const std::string inputs[] = {"", "{", "[", "\"", std::string(1, '\0'), "\xff\xfe\xfd", "{}", "[]", "null",
-                                  std::string(4096, '[')};
+    const std::string inputs[] = {
+        "", "{", "[", "\"", std::string(1, '\0'), "\xff\xfe\xfd", "{}", "[]", "null", std::string(4096, '[')};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 16)));
         EXPECT_EQ(target.check(input), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, FuzzInputs, ::testing::ValuesIn(FuzzChecks::Targets().begin(), FuzzChecks::Targets().end()),
-                         [](const ::testing::TestParamInfo<FuzzChecks::Target>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readers, FuzzInputs,
+                         ::testing::ValuesIn(FuzzChecks::Targets().begin(), FuzzChecks::Targets().end()),
+                         [](const ::testing::TestParamInfo<FuzzChecks::Target>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

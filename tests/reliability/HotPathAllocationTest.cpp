@@ -93,8 +93,7 @@ TEST_P(StrokeAllocations, RubbingFasterThanBeforeAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, StrokeAllocations,
-                         ::testing::Values(RubCase{"steady", 2.5f}, RubCase{"brisk", 4.0f},
-                                           RubCase{"fast", 7.0f}),
+                         ::testing::Values(RubCase{"steady", 2.5f}, RubCase{"brisk", 4.0f}, RubCase{"fast", 7.0f}),
                          [](const ::testing::TestParamInfo<RubCase>& info) { return std::string(info.param.name); });
 
 } // namespace

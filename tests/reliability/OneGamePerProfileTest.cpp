@@ -82,7 +82,9 @@ protected:
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 std::erase(running, pid);
-                if (took) *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                if (took)
+                    *took =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             if (std::chrono::steady_clock::now() - start > limit) return -1;
@@ -142,7 +144,8 @@ TEST_F(OneGamePerProfile, SecondCopyRefusesAndAQuitSignalSavesAndExitsCleanly) {
     ASSERT_GT(third, 0);
     record = SavedRecord(30s);
     ASSERT_TRUE(record) << ReadAll(home / "third.log");
-    EXPECT_EQ(WaitExit(third, 300ms), -1) << "a copy started after the first ended runs: " << ReadAll(home / "third.log");
+    EXPECT_EQ(WaitExit(third, 300ms), -1)
+        << "a copy started after the first ended runs: " << ReadAll(home / "third.log");
     ASSERT_EQ(::kill(third, SIGINT), 0);
     EXPECT_EQ(WaitExit(third, 10s), 0) << ReadAll(home / "third.log");
     EXPECT_NE(ReadAll(home / "third.log").find("SIGINT: saving and quitting"), std::string::npos);

@@ -31,8 +31,11 @@ std::vector<Json> Lines(const std::string& body) {
 }
 
 Json Record(int n) {
-    return Json{{"time", "2024-05-01T12:00:00.000Z"}, {"user_id", "u1"}, {"kind", "event"},
-                {"name", "level_status"}, {"parameters", "{\"level\":\"" + std::to_string(n) + "\"}"}};
+    return Json{{"time", "2024-05-01T12:00:00.000Z"},
+                {"user_id", "u1"},
+                {"kind", "event"},
+                {"name", "level_status"},
+                {"parameters", "{\"level\":\"" + std::to_string(n) + "\"}"}};
 }
 
 class CollectorDeliveryTest : public ::testing::Test {
@@ -68,7 +71,8 @@ protected:
     // Notes the engine time of every request it passes on.
     class TimedClient final : public HttpClient {
     public:
-        TimedClient(std::shared_ptr<HttpClient> inner, std::vector<double>& times) : inner(std::move(inner)), times(times) {}
+        TimedClient(std::shared_ptr<HttpClient> inner, std::vector<double>& times)
+            : inner(std::move(inner)), times(times) {}
         void Send(HttpRequest request, Done done) override {
             times.push_back(eng::Engine::Current().time.realtimeSinceStartup);
             inner->Send(std::move(request), std::move(done));
@@ -200,7 +204,8 @@ TEST_F(CollectorDeliveryTest, AFlushAtQuitSendsWhatIsLeftOrGivesUpAfterOneFailur
     EXPECT_EQ(lines, 25);
 
     sdktest::TempFolder other;
-    CollectorDelivery::Options o = Opts("http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/c");
+    CollectorDelivery::Options o =
+        Opts("http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/c");
     o.queueFile = other.File("q");
     CollectorDelivery down(o, client);
     down.Push(Record(1));

@@ -39,8 +39,13 @@ TEST(DeploymentSettings, ShippedSampleIsCompleteAndValid) {
 
 TEST(DeploymentSettings, ValidTextReadsEverySection) {
     nlohmann::json doc = ValidDoc();
-    doc["adMediation"]["testMode"] = {{"seed", 7}, {"fillRate", 0.25}, {"loadLatency", 2}, {"displayFailureRate", 0.5},
-                                      {"interstitialRevenue", 0.02}, {"networkName", "Net"}, {"autoCloseSeconds", 1.5}};
+    doc["adMediation"]["testMode"] = {{"seed", 7},
+                                      {"fillRate", 0.25},
+                                      {"loadLatency", 2},
+                                      {"displayFailureRate", 0.5},
+                                      {"interstitialRevenue", 0.02},
+                                      {"networkName", "Net"},
+                                      {"autoCloseSeconds", 1.5}};
     doc["analytics"] = {{"dependencyStatus", "UnavailablePermission"}, {"dependencyDelay", 0.75}};
     doc["remoteConfig"] = {{"file", "sub/values.json"}, {"throttled", true}, {"throttleSeconds", 60}};
     doc["network"] = {{"reachability", "none"}};
@@ -64,7 +69,7 @@ TEST(DeploymentSettings, ValidTextReadsEverySection) {
 }
 
 struct FieldFault {
-    const char* field;      // under adMediation
+    const char* field; // under adMediation
     nlohmann::json value;
     const char* mustMention;
 };
@@ -141,15 +146,16 @@ TEST_P(DeploymentTuningFault, KeepsTheDefaultAndNamesTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, DeploymentTuningFault,
-    ::testing::Values(TuningFault{{{"adMediation", {{"testMode", {{"fillRate", 1.5}}}}}}, "adMediation.testMode.fillRate"},
-                      TuningFault{{{"adMediation", {{"testMode", {{"displayFailureRate", "half"}}}}}},
-                                  "adMediation.testMode.displayFailureRate"},
-                      TuningFault{{{"adMediation", {{"testMode", {{"seed", -4}}}}}}, "adMediation.testMode.seed"},
-                      TuningFault{{{"adMediation", {{"testMode", {{"fillRat", 0.5}}}}}}, "adMediation.testMode.fillRat"},
-                      TuningFault{{{"analytics", {{"dependencyStatus", "Maybe"}}}}, "analytics.dependencyStatus"},
-                      TuningFault{{{"remoteConfig", {{"throttled", 1}}}}, "remoteConfig.throttled"},
-                      TuningFault{{{"network", {{"reachability", "wifi"}}}}, "network.reachability"},
-                      TuningFault{{{"analytics", 3}}, "analytics must be an object"}));
+    ::testing::Values(
+        TuningFault{{{"adMediation", {{"testMode", {{"fillRate", 1.5}}}}}}, "adMediation.testMode.fillRate"},
+        TuningFault{{{"adMediation", {{"testMode", {{"displayFailureRate", "half"}}}}}},
+                    "adMediation.testMode.displayFailureRate"},
+        TuningFault{{{"adMediation", {{"testMode", {{"seed", -4}}}}}}, "adMediation.testMode.seed"},
+        TuningFault{{{"adMediation", {{"testMode", {{"fillRat", 0.5}}}}}}, "adMediation.testMode.fillRat"},
+        TuningFault{{{"analytics", {{"dependencyStatus", "Maybe"}}}}, "analytics.dependencyStatus"},
+        TuningFault{{{"remoteConfig", {{"throttled", 1}}}}, "remoteConfig.throttled"},
+        TuningFault{{{"network", {{"reachability", "wifi"}}}}, "network.reachability"},
+        TuningFault{{{"analytics", 3}}, "analytics must be an object"}));
 
 struct FileNameCase {
     const char* name;
@@ -186,14 +192,10 @@ TEST(DeploymentSettings, FormsAndMask) {
         bool key;
         bool unit;
     } cases[] = {
-        {std::string(86, 'a'), true, false},
-        {std::string(43, '-') + std::string(43, '_'), true, false},
-        {std::string(86, ' '), false, false},
-        {"", false, false},
-        {"abcdef0123456789", false, true},
-        {"abcdef012345678", false, false},
-        {"abcdef01234567890", false, false},
-        {"Abcdef0123456789", false, false},
+        {std::string(86, 'a'), true, false},  {std::string(43, '-') + std::string(43, '_'), true, false},
+        {std::string(86, ' '), false, false}, {"", false, false},
+        {"abcdef0123456789", false, true},    {"abcdef012345678", false, false},
+        {"abcdef01234567890", false, false},  {"Abcdef0123456789", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DeploymentSettings::IsSdkKeyForm(c.text), c.key) << c.text;

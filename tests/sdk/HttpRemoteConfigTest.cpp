@@ -103,8 +103,9 @@ class HttpRemoteConfigFailure : public HttpRemoteConfigTest, public ::testing::W
 TEST_P(HttpRemoteConfigFailure, FaultsWithItsReasonAndKeepsTheDefaults) {
     const FailureCase& c = GetParam();
     sdktest::LoopbackHttpServer server([&c](const auto&) { return c.reply; }, 20, 20.0);
-    const std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/v"
-                                      : server.Url("/v?token=secret");
+    const std::string url =
+        c.refused ? "http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/v"
+                  : server.Url("/v?token=secret");
     HttpRemoteConfig::Options o = Opts(url);
     o.timeoutSeconds = 0.3;
     HttpRemoteConfig rc(o, client);
@@ -130,11 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"NotFound", {404, "no", "text/plain"}, false, FetchFailureReason::Error, "answered HTTP 404"},
         FailureCase{"ServerError", {500, "oops", "text/plain"}, false, FetchFailureReason::Error, "answered HTTP 500"},
-        FailureCase{"Throttled", {429, "", "text/plain", {{"Retry-After", "120"}}}, false, FetchFailureReason::Throttled,
+        FailureCase{"Throttled",
+                    {429, "", "text/plain", {{"Retry-After", "120"}}},
+                    false,
+                    FetchFailureReason::Throttled,
                     "answered HTTP 429; no request for 120"},
-        FailureCase{"StallPastTimeout", {200, kValues, "application/json", {}, 3.0}, false, FetchFailureReason::Error,
+        FailureCase{"StallPastTimeout",
+                    {200, kValues, "application/json", {}, 3.0},
+                    false,
+                    FetchFailureReason::Error,
                     "timed out after 0.3 s"},
-        FailureCase{"MalformedJson", {200, R"({"interstitialAds_Interval": )"}, false, FetchFailureReason::Error,
+        FailureCase{"MalformedJson",
+                    {200, R"({"interstitialAds_Interval": )"},
+                    false,
+                    FetchFailureReason::Error,
                     "is not valid JSON"},
         FailureCase{"NotAnObject", {200, "[45]"}, false, FetchFailureReason::Error, "must hold a JSON object"},
         FailureCase{"NotModifiedWithoutACopy", {304, ""}, false, FetchFailureReason::Error, "no copy is kept"},
@@ -142,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpRemoteConfigTest, ThrottledFetchesAskNothingUntilRetryAfterHasPassed) {
-    sdktest::LoopbackHttpServer server([](const auto&) { return Reply{429, "", "text/plain", {{"Retry-After", "120"}}}; });
+    sdktest::LoopbackHttpServer server([](const auto&) {
+        return Reply{429, "", "text/plain", {{"Retry-After", "120"}}};
+    });
     HttpRemoteConfig rc(Opts(server.Url("/v")), client);
     ASSERT_TRUE(FetchAndWait(rc));
     EXPECT_EQ(rc.Info().throttledEndTime, clock.now + 120s);

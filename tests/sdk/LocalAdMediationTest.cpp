@@ -26,8 +26,10 @@ protected:
 
     std::unique_ptr<LocalAdMediation> Make() {
         auto ads = std::make_unique<LocalAdMediation>(LocalAdMediation::Options{mode, [this] { return online; }});
-        for (AdFormat f : {AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::Banner}) ads->SetListener(f, Recorder(f));
-        ads->SetInitializedHandler([this](const SdkConfiguration& c) { Note(c.isSuccessfullyInitialized ? "initialised" : "init?"); });
+        for (AdFormat f : {AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::Banner})
+            ads->SetListener(f, Recorder(f));
+        ads->SetInitializedHandler(
+            [this](const SdkConfiguration& c) { Note(c.isSuccessfullyInitialized ? "initialised" : "init?"); });
         return ads;
     }
 
@@ -44,7 +46,9 @@ protected:
         const std::string tag(AdFormatName(f));
         AdListener l;
         l.loaded = [this, tag](const std::string&, const AdInfo& a) { Note(tag + " loaded " + a.networkName); };
-        l.loadFailed = [this, tag](const std::string&, const AdError& e) { Note(tag + " loadFailed " + std::string(AdErrorCodeName(e.code))); };
+        l.loadFailed = [this, tag](const std::string&, const AdError& e) {
+            Note(tag + " loadFailed " + std::string(AdErrorCodeName(e.code)));
+        };
         l.displayed = [this, tag](const std::string&, const AdInfo&) { Note(tag + " displayed"); };
         l.displayFailed = [this, tag](const std::string&, const AdError& e, const AdInfo&) {
             Note(tag + " displayFailed " + std::string(AdErrorCodeName(e.code)));
@@ -138,7 +142,8 @@ struct LoadFailureCase {
 
 void PrintTo(const LoadFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class LocalAdMediationLoadFailure : public LocalAdMediationTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+class LocalAdMediationLoadFailure : public LocalAdMediationTest,
+                                    public ::testing::WithParamInterface<LoadFailureCase> {};
 
 TEST_P(LocalAdMediationLoadFailure, ReportsWhyTheLoadFailed) {
     const LoadFailureCase& c = GetParam();
@@ -155,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LocalAdMediationLoadFailure,
     ::testing::Values(LoadFailureCase{"NoFill", 0.0, true, true, kRewarded, "REWARDED loadFailed NoFill"},
                       LoadFailureCase{"Offline", 1.0, false, true, kRewarded, "REWARDED loadFailed NoNetwork"},
-                      LoadFailureCase{"NotInitialised", 1.0, true, false, kRewarded, "REWARDED loadFailed NotInitialized"},
+                      LoadFailureCase{"NotInitialised", 1.0, true, false, kRewarded,
+                                      "REWARDED loadFailed NotInitialized"},
                       LoadFailureCase{"BadUnit", 1.0, true, true, "not-a-unit", "REWARDED loadFailed InvalidAdUnit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -198,7 +204,8 @@ TEST_F(LocalAdMediationTest, ShownInterstitialDisplaysPaysAndClosesByItself) {
     ads->ShowAd(AdFormat::Interstitial, kInter);
     EXPECT_FALSE(ads->IsAdReady(AdFormat::Interstitial, kInter)) << "showing uses the advertisement up";
     Run(4.0);
-    EXPECT_EQ(journal, (std::vector<std::string>{"INTER displayed", "INTER revenue 0.004000 " + kInter, "INTER hidden"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"INTER displayed", "INTER revenue 0.004000 " + kInter, "INTER hidden"}));
     EXPECT_NEAR(TimeOf("INTER hidden") - shownAt, 3.0, 0.11);
     EXPECT_FALSE(ads->IsAdShowing(AdFormat::Interstitial, kInter));
 }
@@ -226,7 +233,8 @@ TEST_F(LocalAdMediationTest, ShowFailures) {
     ads->ShowAd(AdFormat::Interstitial, kInter);
     EXPECT_TRUE(journal == std::vector<std::string>{"INTER loaded LocalTestNetwork"}) << "never inside ShowAd";
     Run(4.0);
-    EXPECT_EQ(journal, (std::vector<std::string>{"INTER loaded LocalTestNetwork", "INTER displayFailed DisplayFailed"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"INTER loaded LocalTestNetwork", "INTER displayFailed DisplayFailed"}));
     EXPECT_FALSE(ads->IsAdReady(AdFormat::Interstitial, kInter));
 }
 
@@ -298,7 +306,8 @@ TEST_F(LocalAdMediationTest, BannerPaysOncePerAdvertisementWhileShown) {
     ads->HideBanner(kBanner);
     ads->ShowBanner(kBanner);
     Run(0.1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"BANNER loaded LocalTestNetwork", "BANNER revenue 0.000500 " + kBanner}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"BANNER loaded LocalTestNetwork", "BANNER revenue 0.000500 " + kBanner}));
     EXPECT_TRUE(ads->IsBannerShowing(kBanner));
 }
 

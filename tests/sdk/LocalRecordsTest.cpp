@@ -25,8 +25,9 @@ protected:
 TEST_F(LocalRecordsTest, AnalyticsWritesOneLinePerCallInOrder) {
     LocalAnalytics analytics({folder.File("user"), DependencyStatus::Available, 0.1});
     analytics.SetUserId("0123abcd");
-    const AnalyticsParameter params[] = {AnalyticsParameter::Text("ad_unit", "u1"), AnalyticsParameter::Text("ad_format", "Banner"),
-                                         AnalyticsParameter::Number("value", 0.004), AnalyticsParameter::Integer("count", 3)};
+    const AnalyticsParameter params[] = {
+        AnalyticsParameter::Text("ad_unit", "u1"), AnalyticsParameter::Text("ad_format", "Banner"),
+        AnalyticsParameter::Number("value", 0.004), AnalyticsParameter::Integer("count", 3)};
     analytics.LogEvent("paid_ad_impression", params);
     analytics.LogEvent("remove_ads");
     analytics.SetUserProperty("unlock_level", std::string_view("1"));
@@ -116,7 +117,9 @@ struct DependencyCase {
     double delay;
 };
 
-void PrintTo(const DependencyCase& c, std::ostream* os) { *os << DependencyStatusName(c.status) << " after " << c.delay; }
+void PrintTo(const DependencyCase& c, std::ostream* os) {
+    *os << DependencyStatusName(c.status) << " after " << c.delay;
+}
 
 class LocalAnalyticsDependency : public LocalRecordsTest, public ::testing::WithParamInterface<DependencyCase> {};
 
@@ -194,7 +197,8 @@ TEST(DeviceIdentifier, MadeOnceAndKeptInTheStore) {
 }
 
 TEST(WallClock, TextForms) {
-    const sdk::WallClock::TimePoint t = sdk::WallClock::TimePoint(sdktest::kMay1Noon) + std::chrono::milliseconds(61250);
+    const sdk::WallClock::TimePoint t =
+        sdk::WallClock::TimePoint(sdktest::kMay1Noon) + std::chrono::milliseconds(61250);
     EXPECT_EQ(sdk::WallClock::DateTimeText(t), "2024-05-01 12:01:01");
     EXPECT_EQ(sdk::WallClock::IsoText(t), "2024-05-01T12:01:01.250Z");
     EXPECT_EQ(sdk::WallClock::DateTimeText(sdk::WallClock::TimePoint{}), "1970-01-01 00:00:00");

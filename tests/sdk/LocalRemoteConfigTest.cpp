@@ -115,11 +115,12 @@ TEST_P(LocalRemoteConfigFailure, FaultsWithItsReasonAndKeepsTheDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalRemoteConfigFailure,
-    ::testing::Values(FailureCase{"MissingFile", nullptr, true, false, FetchFailureReason::Error, "cannot read"},
-                      FailureCase{"NotJson", "{\"count\": ", true, false, FetchFailureReason::Error, "is not valid JSON"},
-                      FailureCase{"NotAnObject", "[1, 2]", true, false, FetchFailureReason::Error, "must hold a JSON object"},
-                      FailureCase{"Offline", "{}", false, false, FetchFailureReason::Error, "no network"},
-                      FailureCase{"Throttled", "{}", true, true, FetchFailureReason::Throttled, ""}),
+    ::testing::Values(
+        FailureCase{"MissingFile", nullptr, true, false, FetchFailureReason::Error, "cannot read"},
+        FailureCase{"NotJson", "{\"count\": ", true, false, FetchFailureReason::Error, "is not valid JSON"},
+        FailureCase{"NotAnObject", "[1, 2]", true, false, FetchFailureReason::Error, "must hold a JSON object"},
+        FailureCase{"Offline", "{}", false, false, FetchFailureReason::Error, "no network"},
+        FailureCase{"Throttled", "{}", true, true, FetchFailureReason::Throttled, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalRemoteConfigTest, NonScalarValuesAreLeftOutWithAWarning) {

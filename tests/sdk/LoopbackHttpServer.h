@@ -133,7 +133,8 @@ private:
         const Reply reply = h ? h(r) : Reply{404, "", "text/plain", {}, 0.0};
         if (reply.stallSeconds > 0.0) {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait_for(lock, std::chrono::duration<double>(reply.stallSeconds), [this] { return stopping || released; });
+            wake.wait_for(lock, std::chrono::duration<double>(reply.stallSeconds),
+                          [this] { return stopping || released; });
         }
         out.status = reply.status;
         for (const auto& [k, v] : reply.headers) out.set_header(k, v);

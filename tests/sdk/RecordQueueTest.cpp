@@ -27,7 +27,8 @@ TEST(RecordQueue, KeepsWhatIsNotDoneAcrossReopening) {
     RecordQueue again(file, {}, "Test");
     EXPECT_EQ(Ids(again), (std::vector<std::string>{"r3", "r4", "r5"}));
     EXPECT_EQ(again.Oldest(1, 1000).front()->text, "{\"n\":3}");
-    EXPECT_EQ(sdktest::ReadText(file), "r3\t{\"n\":3}\nr4\t{\"n\":4}\nr5\t{\"n\":5}\n") << "rewritten without what was done";
+    EXPECT_EQ(sdktest::ReadText(file), "r3\t{\"n\":3}\nr4\t{\"n\":4}\nr5\t{\"n\":5}\n")
+        << "rewritten without what was done";
     again.Push("r6", "{}");
     RecordQueue third(file, {}, "Test");
     EXPECT_EQ(Ids(third), (std::vector<std::string>{"r3", "r4", "r5", "r6"}));
@@ -51,7 +52,8 @@ TEST(RecordQueue, BoundedByCountAndBytesDroppingTheOldestWithACount) {
     for (int i = 1; i <= 5; ++i) q.Push("r" + std::to_string(i), "{}");
     EXPECT_EQ(Ids(q), (std::vector<std::string>{"r3", "r4", "r5"}));
     EXPECT_EQ(q.Dropped(), 2u);
-    EXPECT_TRUE(log.Contains("Test queue: full (3 records or 1000 bytes); dropped the oldest record (1 dropped so far)"));
+    EXPECT_TRUE(
+        log.Contains("Test queue: full (3 records or 1000 bytes); dropped the oldest record (1 dropped so far)"));
     EXPECT_EQ(log.Count("dropped the oldest"), 1) << "counted, not one line per record";
 
     RecordQueue bytes(folder.File("b"), {100, 10}, "Test");

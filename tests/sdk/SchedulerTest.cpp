@@ -31,8 +31,8 @@ TEST_P(SchedulerDelay, RunsOnFirstFrameWhoseRealTimeReachesTheDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, SchedulerDelay,
-                         ::testing::Values(DelayCase{0.0, 1}, DelayCase{-3.0, 1}, DelayCase{0.125, 1}, DelayCase{0.2, 2},
-                                           DelayCase{1.0, 8}, DelayCase{2.5, 20}));
+                         ::testing::Values(DelayCase{0.0, 1}, DelayCase{-3.0, 1}, DelayCase{0.125, 1},
+                                           DelayCase{0.2, 2}, DelayCase{1.0, 8}, DelayCase{2.5, 20}));
 
 TEST(Scheduler, FollowsRealTimeWhenGameTimeIsFrozen) {
     eng::Engine engine;

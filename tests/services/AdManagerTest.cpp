@@ -23,7 +23,9 @@ struct Calls {
 
 class AdManagerTest : public ServicesTest {
 protected:
-    void ShowInterstitial(AdManager* m, Calls& calls) { m->ShowInterstitialAd(calls.Closed(), calls.Succeeded(), calls.Failed()); }
+    void ShowInterstitial(AdManager* m, Calls& calls) {
+        m->ShowInterstitialAd(calls.Closed(), calls.Succeeded(), calls.Failed());
+    }
 };
 
 TEST_F(AdManagerTest, StartDelayIsTenRealSecondsFromStart) {
@@ -73,13 +75,15 @@ TEST_P(AdManagerRetry, FailedLoadsRetryAfterDoublingDelaysCappedAt64) {
         EXPECT_GE(gap, expected[k] - 1e-6) << "after failure " << k + 1;
         EXPECT_LE(gap, expected[k] + 2 * kFrame + 1e-6) << "after failure " << k + 1;
     }
-    EXPECT_EQ(m->*GetParam().attempt, static_cast<int>(log.Count(std::string("load ") + GetParam().loadLine + " failed")));
+    EXPECT_EQ(m->*GetParam().attempt,
+              static_cast<int>(log.Count(std::string("load ") + GetParam().loadLine + " failed")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AdManagerRetry,
-                         ::testing::Values(RetryCase{"Interstitial", "INTER 0a1b2c3d4e5f6071", &AdManager::interstitialRetryAttempt},
-                                           RetryCase{"Rewarded", "REWARDED 1b2c3d4e5f607182", &AdManager::rewardedRetryAttempt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AdManagerRetry,
+    ::testing::Values(RetryCase{"Interstitial", "INTER 0a1b2c3d4e5f6071", &AdManager::interstitialRetryAttempt},
+                      RetryCase{"Rewarded", "REWARDED 1b2c3d4e5f607182", &AdManager::rewardedRetryAttempt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdManagerTest, SuccessfulLoadResetsTheRetryCount) {
     settings.reachability = sdk::ReachabilitySource::NotReachable;
@@ -99,7 +103,8 @@ TEST_F(AdManagerTest, SuccessfulLoadResetsTheRetryCount) {
     ASSERT_TRUE(RunUntil([&] { return m->interstitialRetryAttempt == 1; }, 2.0));
     const size_t before = log.TimesOf("Ads test mode: load INTER " + kInter).size();
     RunSeconds(2.0 + 0.2);
-    EXPECT_EQ(log.TimesOf("Ads test mode: load INTER " + kInter).size(), before + 1) << "the first retry waits 2 s again";
+    EXPECT_EQ(log.TimesOf("Ads test mode: load INTER " + kInter).size(), before + 1)
+        << "the first retry waits 2 s again";
 }
 
 TEST_F(AdManagerTest, RemoteIntervalOf45SecondsSeparatesInterstitials) {
@@ -251,10 +256,8 @@ TEST_P(AdManagerEarlyEvents, OnlyTheFirstFewImpressionsOfALifetimeAreNamed) {
     settings.adTestMode.autoCloseSeconds = 0.5;
     AdManager* m = StartAdScene();
     RemoteConfigControl::interstitialAds_Interval = 0;
-    if (c.rewarded)
-        UserData::current->adsData.rewardedImpression = c.startCount;
-    else
-        UserData::current->adsData.interstitialImpression = c.startCount;
+    if (c.rewarded) UserData::current->adsData.rewardedImpression = c.startCount;
+    else UserData::current->adsData.interstitialImpression = c.startCount;
     for (int i = 0; i < 3; ++i) {
         if (c.rewarded) {
             ASSERT_TRUE(RunUntil([&] { return RewardedReady() && m->doneAdsInterval; }, 5.0));
@@ -265,10 +268,12 @@ TEST_P(AdManagerEarlyEvents, OnlyTheFirstFewImpressionsOfALifetimeAreNamed) {
         }
         RunSeconds(1.0);
     }
-    const int count = c.rewarded ? UserData::current->adsData.rewardedImpression : UserData::current->adsData.interstitialImpression;
+    const int count =
+        c.rewarded ? UserData::current->adsData.rewardedImpression : UserData::current->adsData.interstitialImpression;
     EXPECT_EQ(count, c.startCount + 3);
     const auto names = EventNames();
-    for (int n = c.startCount + 1; n <= c.lastSent; ++n) EXPECT_EQ(CountOf(names, c.prefix + std::to_string(n)), 1) << n;
+    for (int n = c.startCount + 1; n <= c.lastSent; ++n)
+        EXPECT_EQ(CountOf(names, c.prefix + std::to_string(n)), 1) << n;
     EXPECT_EQ(CountOf(names, c.prefix + std::to_string(c.firstUnsent)), 0);
 }
 
@@ -333,8 +338,8 @@ TEST_F(AdManagerTest, ThreeRevenuesOf0004CrossTheThresholdOnce) {
     std::vector<std::string> revenueEvents;
     for (const auto& n : EventNames())
         if (n == "paid_ad_impression" || n == "ad_revenue_with_threshold") revenueEvents.push_back(n);
-    EXPECT_EQ(revenueEvents, (std::vector<std::string>{"paid_ad_impression", "paid_ad_impression", "ad_revenue_with_threshold",
-                                                       "paid_ad_impression"}));
+    EXPECT_EQ(revenueEvents, (std::vector<std::string>{"paid_ad_impression", "paid_ad_impression",
+                                                       "ad_revenue_with_threshold", "paid_ad_impression"}));
     const auto threshold = Events("ad_revenue_with_threshold");
     ASSERT_EQ(threshold.size(), 1u);
     EXPECT_EQ(threshold[0]["parameters"]["currency"], "usd");
@@ -344,8 +349,9 @@ TEST_F(AdManagerTest, ThreeRevenuesOf0004CrossTheThresholdOnce) {
 
     const auto paid = Events("paid_ad_impression");
     ASSERT_EQ(paid.size(), 3u);
-    EXPECT_EQ(Params(paid[0]), (std::vector<std::string>{"ad_unit=" + kInter, "ad_format=Interstitial",
-                                                         "ad_network=LocalTestNetwork", "currency=usd", "value=0.004"}));
+    EXPECT_EQ(Params(paid[0]),
+              (std::vector<std::string>{"ad_unit=" + kInter, "ad_format=Interstitial", "ad_network=LocalTestNetwork",
+                                        "currency=usd", "value=0.004"}));
     const auto attribution = AttributionLines();
     ASSERT_EQ(attribution.size(), 3u);
     for (const auto& a : attribution) {

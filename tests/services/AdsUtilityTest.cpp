@@ -50,7 +50,9 @@ TEST_P(AdsUtilityInterstitial, WhatTheCallerObserves) {
         ++closed;
         eventsAtClose = AdStatusResults();
     });
-    auto fresh = [&](std::vector<std::string> all) { return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()); };
+    auto fresh = [&](std::vector<std::string> all) {
+        return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    };
     EXPECT_EQ(fresh(AdStatusResults()), c.eventsAtOnce);
     EXPECT_EQ(closed, c.closedAtOnce ? 1 : 0);
     RunSeconds(5.0);
@@ -61,13 +63,17 @@ TEST_P(AdsUtilityInterstitial, WhatTheCallerObserves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, AdsUtilityInterstitial,
-    ::testing::Values(InterstitialCase{"AdsRemoved", Situation::Removed, {}, true, {}},
-                      InterstitialCase{"StartDelay", Situation::StartDelay, {}, true, {}},
-                      InterstitialCase{"IntervalRunning", Situation::Interval, {}, true, {}},
-                      InterstitialCase{"NothingLoaded", Situation::NothingLoaded, {"_force_ads next_level _fail"}, true,
-                                       {"_force_ads next_level _fail"}},
-                      InterstitialCase{"Displayed", Situation::Displayed, {}, false, {"_force_ads next_level _succeed"}},
-                      InterstitialCase{"DisplayFails", Situation::DisplayFails, {}, false, {"_force_ads next_level _fail"}}),
+    ::testing::Values(
+        InterstitialCase{"AdsRemoved", Situation::Removed, {}, true, {}},
+        InterstitialCase{"StartDelay", Situation::StartDelay, {}, true, {}},
+        InterstitialCase{"IntervalRunning", Situation::Interval, {}, true, {}},
+        InterstitialCase{"NothingLoaded",
+                         Situation::NothingLoaded,
+                         {"_force_ads next_level _fail"},
+                         true,
+                         {"_force_ads next_level _fail"}},
+        InterstitialCase{"Displayed", Situation::Displayed, {}, false, {"_force_ads next_level _succeed"}},
+        InterstitialCase{"DisplayFails", Situation::DisplayFails, {}, false, {"_force_ads next_level _fail"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsUtilityTest, TwoRequestsInARowShowOneAdvertisement) {
@@ -89,8 +95,9 @@ TEST_F(AdsUtilityTest, OfflineEveryAllowedRequestReportsFailWithItsPosition) {
     const char* positions[] = {"next_level", "replay_level", "odd position: ünïcode"};
     for (const char* p : positions) AdsUtility::ShowInterstitial(p, [&] { ++closed; });
     EXPECT_EQ(closed, 3);
-    EXPECT_EQ(AdStatusResults(), (std::vector<std::string>{"_force_ads next_level _fail", "_force_ads replay_level _fail",
-                                                           "_force_ads odd position: ünïcode _fail"}));
+    EXPECT_EQ(AdStatusResults(),
+              (std::vector<std::string>{"_force_ads next_level _fail", "_force_ads replay_level _fail",
+                                        "_force_ads odd position: ünïcode _fail"}));
     for (const auto& e : Events("ad_status")) EXPECT_EQ(e["parameters"]["status_internet"], "_no");
 }
 
@@ -98,7 +105,9 @@ TEST_F(AdsUtilityTest, RewardedOutcomes) {
     settings.reachability = sdk::ReachabilitySource::NotReachable;
     StartAdScene();
     std::vector<std::string> order;
-    AdsUtility::ShowRewarded("shop", [&] { order.push_back("succeed"); }, [&] { order.push_back("fail:" + std::to_string(AdStatusResults().size())); });
+    AdsUtility::ShowRewarded(
+        "shop", [&] { order.push_back("succeed"); },
+        [&] { order.push_back("fail:" + std::to_string(AdStatusResults().size())); });
     EXPECT_EQ(order, std::vector<std::string>{"fail:0"}) << "FailAction runs before the event";
     EXPECT_EQ(AdStatusResults(), std::vector<std::string>{"_ads_reward shop _fail"});
     AdsUtility::ShowRewarded("shop", nullptr, nullptr);
@@ -108,8 +117,9 @@ TEST_F(AdsUtilityTest, RewardedOutcomes) {
 TEST_F(AdsUtilityTest, GrantedRewardRunsSucceedActionThenTheEvent) {
     StartAdScene();
     std::vector<std::string> order;
-    AdsUtility::ShowRewarded("shop", [&] { order.push_back("succeed:" + std::to_string(AdStatusResults().size())); },
-                             [&] { order.push_back("fail"); });
+    AdsUtility::ShowRewarded(
+        "shop", [&] { order.push_back("succeed:" + std::to_string(AdStatusResults().size())); },
+        [&] { order.push_back("fail"); });
     RunSeconds(5.0);
     EXPECT_EQ(order, std::vector<std::string>{"succeed:0"});
     EXPECT_EQ(AdStatusResults(), std::vector<std::string>{"_ads_reward shop _succeed"});

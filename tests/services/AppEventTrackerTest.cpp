@@ -30,9 +30,16 @@ TEST(AppEventTrackerDuration, ShortestTextThatReadsBack) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},         {95.5f, "95.5"},           {0.1f, "0.1"},           {1.0f / 3.0f, "0.33333334"},
-        {12.0f, "12"},       {1e-7f, "1e-07"},          {123456.789f, "123456.79"}, {16777216.0f, "16777216"},
-        {-2.25f, "-2.25"},   {3.4028235e38f, "3.4028235e+38"},
+        {0.0f, "0"},
+        {95.5f, "95.5"},
+        {0.1f, "0.1"},
+        {1.0f / 3.0f, "0.33333334"},
+        {12.0f, "12"},
+        {1e-7f, "1e-07"},
+        {123456.789f, "123456.79"},
+        {16777216.0f, "16777216"},
+        {-2.25f, "-2.25"},
+        {3.4028235e38f, "3.4028235e+38"},
     };
     for (const auto& c : cases) {
         const std::string text = AppEventTracker::DurationText(c.value);
@@ -57,25 +64,33 @@ TEST_P(AppEventTrackerAdStatus, CarriesPositionResultAndInternetAtTheMomentOfThe
     const AdStatusCase& c = GetParam();
     StartReady();
     sdk::Services::SetReachabilitySource(c.network);
-    if (c.rewarded)
-        AppEventTracker::PushEvent_Rewarded_Ads("replay_level", c.succeeded);
-    else
-        AppEventTracker::PushEvent_Force_Ads("replay_level", c.succeeded);
+    if (c.rewarded) AppEventTracker::PushEvent_Rewarded_Ads("replay_level", c.succeeded);
+    else AppEventTracker::PushEvent_Force_Ads("replay_level", c.succeeded);
     const auto events = Events("ad_status");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(Params(events[0]), c.params);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AppEventTrackerAdStatus,
-    ::testing::Values(
-        AdStatusCase{"ForcedOfflineFail", false, false, sdk::ReachabilitySource::NotReachable,
-                     {"action_name=_force_ads", "status_Ad_position=replay_level", "status_result=_fail", "status_internet=_no"}},
-        AdStatusCase{"ForcedCarrierSucceed", false, true, sdk::ReachabilitySource::CarrierDataNetwork,
-                     {"action_name=_force_ads", "status_Ad_position=replay_level", "status_result=_succeed", "status_internet=_yes"}},
-        AdStatusCase{"RewardedLanFail", true, false, sdk::ReachabilitySource::LocalAreaNetwork,
-                     {"action_name=_ads_reward", "status_Ad_position=replay_level", "status_result=_fail", "status_internet=_yes"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AppEventTrackerAdStatus,
+                         ::testing::Values(AdStatusCase{"ForcedOfflineFail",
+                                                        false,
+                                                        false,
+                                                        sdk::ReachabilitySource::NotReachable,
+                                                        {"action_name=_force_ads", "status_Ad_position=replay_level",
+                                                         "status_result=_fail", "status_internet=_no"}},
+                                           AdStatusCase{"ForcedCarrierSucceed",
+                                                        false,
+                                                        true,
+                                                        sdk::ReachabilitySource::CarrierDataNetwork,
+                                                        {"action_name=_force_ads", "status_Ad_position=replay_level",
+                                                         "status_result=_succeed", "status_internet=_yes"}},
+                                           AdStatusCase{"RewardedLanFail",
+                                                        true,
+                                                        false,
+                                                        sdk::ReachabilitySource::LocalAreaNetwork,
+                                                        {"action_name=_ads_reward", "status_Ad_position=replay_level",
+                                                         "status_result=_fail", "status_internet=_yes"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppEventTrackerTest, EarlyImpressionAndNamedEvents) {
     StartReady();
@@ -84,7 +99,8 @@ TEST_F(AppEventTrackerTest, EarlyImpressionAndNamedEvents) {
     AppEventTracker::PushEventMachineLearning(Analytics::ML_EVENT_TYPE::fs_level_win_5);
     AppEventTracker::PushEventML("custom_name");
     AppEventTracker::LogEventAdsRevenue("rev_name", 0.5);
-    EXPECT_EQ(EventNames(), (std::vector<std::string>{"fs_forced_ads_3", "fs_rewarded_ads_10", "fs_level_win_5", "custom_name", "rev_name"}));
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"fs_forced_ads_3", "fs_rewarded_ads_10", "fs_level_win_5",
+                                                      "custom_name", "rev_name"}));
     for (const auto& e : AnalyticsLines()) {
         if (e["kind"] == "event" && e["name"] != "rev_name") {
             EXPECT_TRUE(e["parameters"].empty()) << e.dump();
@@ -99,7 +115,8 @@ TEST_F(AppEventTrackerTest, UserPropertiesLevelThenRemoveAds) {
     AppEventTracker::PushEventProperty_RemoveAds(true);
     std::vector<std::string> props;
     for (const auto& l : AnalyticsLines())
-        if (l["kind"] == "user_property") props.push_back(l["name"].get<std::string>() + "=" + l["parameters"]["value"].get<std::string>());
+        if (l["kind"] == "user_property")
+            props.push_back(l["name"].get<std::string>() + "=" + l["parameters"]["value"].get<std::string>());
     EXPECT_EQ(props, (std::vector<std::string>{"unlock_level=1", "status_remove_ads=false", "status_remove_ads=true"}));
 }
 

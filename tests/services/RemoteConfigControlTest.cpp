@@ -52,7 +52,8 @@ TEST_P(RemoteConfigOutcome, LogsTheOutcomeAndTheStatusAndAlwaysReportsDone) {
     eng::LogCapture log;
     RemoteConfigControl* control = Control();
     control->Initialize();
-    if (c.setup == Setup::Cancelled) dynamic_cast<sdk::LocalRemoteConfig&>(sdk::Services::RemoteConfig()).CancelPendingFetches();
+    if (c.setup == Setup::Cancelled)
+        dynamic_cast<sdk::LocalRemoteConfig&>(sdk::Services::RemoteConfig()).CancelPendingFetches();
     RunSeconds(1.0);
 
     std::vector<std::string> expected{"RemoteConfig configured and ready!", "Fetching data..."};
@@ -72,11 +73,15 @@ TEST_P(RemoteConfigOutcome, LogsTheOutcomeAndTheStatusAndAlwaysReportsDone) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, RemoteConfigOutcome,
     ::testing::Values(
-        OutcomeCase{"Success", Setup::File,
-                    {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 2024-05-01 12:00:00)."}},
+        OutcomeCase{
+            "Success",
+            Setup::File,
+            {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 2024-05-01 12:00:00)."}},
         OutcomeCase{"MissingFile", Setup::NoFile, {"Fetch encountered an error.", "Fetch failed for unknown reason"}},
         OutcomeCase{"NoNetwork", Setup::Offline, {"Fetch encountered an error.", "Fetch failed for unknown reason"}},
-        OutcomeCase{"Throttled", Setup::Throttled, {"Fetch encountered an error.", "Fetch throttled until 2024-05-01 13:00:00"}},
+        OutcomeCase{"Throttled",
+                    Setup::Throttled,
+                    {"Fetch encountered an error.", "Fetch throttled until 2024-05-01 13:00:00"}},
         OutcomeCase{"Cancelled", Setup::Cancelled, {"Fetch canceled.", "Fetch failed for unknown reason"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -179,10 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
     Values, RemoteConfigReflect,
     ::testing::Values(
         ReflectCase{"MissingKeysKeepDefaults", "{}", 30, 0.01f, "3|8|15", 2},
-        ReflectCase{"Low32Bits", R"({"interstitialAds_Interval": 4294967341, "minLevelShowForceAds": -1})", 45, 0.01f, "3|8|15", -1},
-        ReflectCase{"WrapsToNegative", R"({"interstitialAds_Interval": 2147483648})", std::numeric_limits<int32_t>::min(), 0.01f,
-                    "3|8|15", 2},
-        ReflectCase{"NumbersAsText", R"({"minLevelShowForceAds": "12", "taichi_Threshold": "0.5"})", 30, 0.5f, "3|8|15", 12},
+        ReflectCase{"Low32Bits", R"({"interstitialAds_Interval": 4294967341, "minLevelShowForceAds": -1})", 45, 0.01f,
+                    "3|8|15", -1},
+        ReflectCase{"WrapsToNegative", R"({"interstitialAds_Interval": 2147483648})",
+                    std::numeric_limits<int32_t>::min(), 0.01f, "3|8|15", 2},
+        ReflectCase{"NumbersAsText", R"({"minLevelShowForceAds": "12", "taichi_Threshold": "0.5"})", 30, 0.5f, "3|8|15",
+                    12},
         ReflectCase{"HugeThreshold", R"({"taichi_Threshold": 1e300})", 30, kInf, "3|8|15", 2},
         ReflectCase{"NegativeHugeThreshold", R"({"taichi_Threshold": -1e300})", 30, -kInf, "3|8|15", 2},
         ReflectCase{"UnreadableTextReadsZero", R"({"interstitialAds_Interval": "soon"})", 0, 0.01f, "3|8|15", 2},

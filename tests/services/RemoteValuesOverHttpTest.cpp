@@ -94,17 +94,31 @@ const std::vector<const char*> kError{"Fetch encountered an error.", "Fetch fail
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, RemoteValuesOverHttp,
-    ::testing::Values(
-        Outcome{"Ok", {200, kValues, "application/json", {{"ETag", "\"v8\""}}}, false, false,
-                {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 2024-05-01 12:00:00)."}, 45},
-        Outcome{"NotModified", {304, ""}, false, true, {"Fetch completed successfully!", "Remote data loaded and ready"}, 45},
-        Outcome{"NotFound", {404, "", "text/plain"}, false, false, kError, 30},
-        Outcome{"Throttled", {429, "", "text/plain", {{"Retry-After", "90"}}}, false, false,
-                {"Fetch encountered an error.", "Fetch throttled until 2024-05-01 12:01:30"}, 30},
-        Outcome{"ServerError", {500, "", "text/plain"}, false, false, kError, 30},
-        Outcome{"StallPastTimeout", {200, kValues, "application/json", {}, 2.0}, false, false, kError, 30},
-        Outcome{"MalformedJson", {200, "{\"interstitialAds_Interval\": 45,"}, false, false, kError, 30},
-        Outcome{"ConnectionRefused", {}, true, false, kError, 30}),
+    ::testing::Values(Outcome{"Ok",
+                              {200, kValues, "application/json", {{"ETag", "\"v8\""}}},
+                              false,
+                              false,
+                              {"Fetch completed successfully!",
+                               "Remote data loaded and ready (last fetch time 2024-05-01 12:00:00)."},
+                              45},
+                      Outcome{"NotModified",
+                              {304, ""},
+                              false,
+                              true,
+                              {"Fetch completed successfully!", "Remote data loaded and ready"},
+                              45},
+                      Outcome{"NotFound", {404, "", "text/plain"}, false, false, kError, 30},
+                      Outcome{"Throttled",
+                              {429, "", "text/plain", {{"Retry-After", "90"}}},
+                              false,
+                              false,
+                              {"Fetch encountered an error.", "Fetch throttled until 2024-05-01 12:01:30"},
+                              30},
+                      Outcome{"ServerError", {500, "", "text/plain"}, false, false, kError, 30},
+                      Outcome{
+                          "StallPastTimeout", {200, kValues, "application/json", {}, 2.0}, false, false, kError, 30},
+                      Outcome{"MalformedJson", {200, "{\"interstitialAds_Interval\": 45,"}, false, false, kError, 30},
+                      Outcome{"ConnectionRefused", {}, true, false, kError, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -122,9 +122,7 @@ protected:
         engine = std::make_unique<eng::Engine>();
     }
 
-    TrackerController* AddTracker() {
-        return eng::GameObject::Create("Analytics")->AddComponent<TrackerController>();
-    }
+    TrackerController* AddTracker() { return eng::GameObject::Create("Analytics")->AddComponent<TrackerController>(); }
 
     AdManager* AddAdManager() { return eng::GameObject::Create("AdManager")->AddComponent<AdManager>(); }
 

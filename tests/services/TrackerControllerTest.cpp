@@ -79,18 +79,28 @@ using Net = Feature_AD_STATUS::INTERNET;
 INSTANTIATE_TEST_SUITE_P(
     Records, TrackerAdStatus,
     ::testing::Values(
-        AdStatusCase{"AllSet", AdStatus(A::_force_ads, "next_level", Res::_fail, Net::_no),
-                     {"action_name=_force_ads", "status_Ad_position=next_level", "status_result=_fail", "status_internet=_no"}},
-        AdStatusCase{"Reward", AdStatus(A::_ads_reward, "shop", Res::_succeed, Net::_yes),
-                     {"action_name=_ads_reward", "status_Ad_position=shop", "status_result=_succeed", "status_internet=_yes"}},
-        AdStatusCase{"UnderscoreMember", AdStatus(A::_, "x", Res::_succeed, Net::_yes),
+        AdStatusCase{
+            "AllSet",
+            AdStatus(A::_force_ads, "next_level", Res::_fail, Net::_no),
+            {"action_name=_force_ads", "status_Ad_position=next_level", "status_result=_fail", "status_internet=_no"}},
+        AdStatusCase{
+            "Reward",
+            AdStatus(A::_ads_reward, "shop", Res::_succeed, Net::_yes),
+            {"action_name=_ads_reward", "status_Ad_position=shop", "status_result=_succeed", "status_internet=_yes"}},
+        AdStatusCase{"UnderscoreMember",
+                     AdStatus(A::_, "x", Res::_succeed, Net::_yes),
                      {"action_name=_", "status_Ad_position=x", "status_result=_succeed", "status_internet=_yes"}},
-        AdStatusCase{"NoneLeftOut", AdStatus(A::NONE, "next_level", Res::NONE, Net::_yes),
+        AdStatusCase{"NoneLeftOut",
+                     AdStatus(A::NONE, "next_level", Res::NONE, Net::_yes),
                      {"status_Ad_position=next_level", "status_internet=_yes"}},
-        AdStatusCase{"NoneTextLeftOut", AdStatus(A::_force_ads, "NONE", Res::_fail, Net::NONE), {"action_name=_force_ads", "status_result=_fail"}},
-        AdStatusCase{"AbsentLeftOut", AdStatus(A::_force_ads, std::nullopt, Res::_fail, Net::_no),
+        AdStatusCase{"NoneTextLeftOut",
+                     AdStatus(A::_force_ads, "NONE", Res::_fail, Net::NONE),
+                     {"action_name=_force_ads", "status_result=_fail"}},
+        AdStatusCase{"AbsentLeftOut",
+                     AdStatus(A::_force_ads, std::nullopt, Res::_fail, Net::_no),
                      {"action_name=_force_ads", "status_result=_fail", "status_internet=_no"}},
-        AdStatusCase{"EmptyTextKept", AdStatus(A::_force_ads, "", Res::_fail, Net::_no),
+        AdStatusCase{"EmptyTextKept",
+                     AdStatus(A::_force_ads, "", Res::_fail, Net::_no),
                      {"action_name=_force_ads", "status_Ad_position=", "status_result=_fail", "status_internet=_no"}},
         AdStatusCase{"AllNone", AdStatus(A::NONE, std::nullopt, Res::NONE, Net::NONE), {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -114,8 +124,10 @@ TEST_F(TrackerControllerTest, PropertyListIsTheDeclarationOrder) {
         return out;
     };
     EXPECT_EQ(names(Feature_AD_STATUS::Properties()),
-              (std::vector<std::string>{"eventName", "action_name", "status_Ad_position", "status_result", "status_internet"}));
-    EXPECT_EQ(names(Feature_LEVEL_STATUS::Properties()), (std::vector<std::string>{"eventName", "action_name", "level", "duration"}));
+              (std::vector<std::string>{"eventName", "action_name", "status_Ad_position", "status_result",
+                                        "status_internet"}));
+    EXPECT_EQ(names(Feature_LEVEL_STATUS::Properties()),
+              (std::vector<std::string>{"eventName", "action_name", "level", "duration"}));
     EXPECT_EQ(names(Analytics::USER_PROPERTIES::Properties()), (std::vector<std::string>{"user_properties", "value"}));
 }
 
@@ -157,7 +169,8 @@ TEST_F(TrackerControllerTest, NamedAndRevenueEvents) {
     Tracker::LogEventML(Analytics::ML_EVENT_TYPE::session1_rewardads_6);
     TrackerController::Instance()->LogEventAdsRevenue("rev_event", 0.25);
     TrackerController::Instance()->LogEventFirstSessionFlow("tutorial");
-    EXPECT_EQ(EventNames(), (std::vector<std::string>{"fs_forced_ads_3", "session1_rewardads_6", "rev_event", "first_session_flow"}));
+    EXPECT_EQ(EventNames(),
+              (std::vector<std::string>{"fs_forced_ads_3", "session1_rewardads_6", "rev_event", "first_session_flow"}));
     const auto rev = Events("rev_event");
     ASSERT_EQ(rev.size(), 1u);
     EXPECT_EQ(rev[0]["parameters"]["currency"], "usd");
@@ -167,11 +180,13 @@ TEST_F(TrackerControllerTest, NamedAndRevenueEvents) {
 }
 
 TEST(MlEventType, MemberNamesAreTheEventNames) {
-    const char* expected[] = {"fs_total_session_1",    "fs_total_session_2",     "fs_total_session_4", "fs_total_session_6",
-                              "fs_force_ad_success_5", "fs_force_ad_success_9",  "fs_force_ad_success_12",
-                              "fs_level_win_5",        "fs_level_win_10",        "fs_level_win_15",    "fs_level_win_20",
-                              "session1_rewardads_2",  "session1_rewardads_4",   "session1_rewardads_6"};
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(Analytics::ML_EVENT_TYPE_Text(static_cast<Analytics::ML_EVENT_TYPE>(i)), expected[i]);
+    const char* expected[] = {"fs_total_session_1",     "fs_total_session_2",    "fs_total_session_4",
+                              "fs_total_session_6",     "fs_force_ad_success_5", "fs_force_ad_success_9",
+                              "fs_force_ad_success_12", "fs_level_win_5",        "fs_level_win_10",
+                              "fs_level_win_15",        "fs_level_win_20",       "session1_rewardads_2",
+                              "session1_rewardads_4",   "session1_rewardads_6"};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(Analytics::ML_EVENT_TYPE_Text(static_cast<Analytics::ML_EVENT_TYPE>(i)), expected[i]);
     EXPECT_EQ(Analytics::ML_EVENT_TYPE_Text(static_cast<Analytics::ML_EVENT_TYPE>(14)), "14");
 }
 

@@ -105,21 +105,39 @@ TEST_F(ColorPickerTest, StartWiresThePartsOnceAndReportsNothing) {
 struct AssignCase {
     const char* what;
     Color value;
-    float hue;         // slider value
-    Vec2 sv;           // square value
-    Color reported;    // the one report and what Color reads back
-    Color hueCorner;   // the square's hue corner afterwards
-    float handleX;     // slider handle
+    float hue;       // slider value
+    Vec2 sv;         // square value
+    Color reported;  // the one report and what Color reads back
+    Color hueCorner; // the square's hue corner afterwards
+    float handleX;   // slider handle
 };
 
 TEST_F(ColorPickerTest, AssigningAColourMovesBothHandlesAndReportsOnce) {
     const float grey = 127.0f / 255.0f;
     const AssignCase cases[] = {
-        {"blue at half alpha", {0, 0, 1, 0.5f}, 240.0f / 360.0f, {1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, 2 * kSliderHalf * 240.0f / 360.0f - kSliderHalf},
-        {"grey: hue 0, slider at its left end", {0.5f, 0.5f, 0.5f, 1}, 0.0f, {0, grey}, {grey, grey, grey, 1}, {1, 0, 0, 1}, -kSliderHalf},
+        {"blue at half alpha",
+         {0, 0, 1, 0.5f},
+         240.0f / 360.0f,
+         {1, 1},
+         {0, 0, 1, 1},
+         {0, 0, 1, 1},
+         2 * kSliderHalf * 240.0f / 360.0f - kSliderHalf},
+        {"grey: hue 0, slider at its left end",
+         {0.5f, 0.5f, 0.5f, 1},
+         0.0f,
+         {0, grey},
+         {grey, grey, grey, 1},
+         {1, 0, 0, 1},
+         -kSliderHalf},
         {"red", {1, 0, 0, 1}, 0.0f, {1, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, -kSliderHalf},
         {"black", {0, 0, 0, 1}, 0.0f, {0, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, -kSliderHalf},
-        {"steel blue", {0.2f, 0.4f, 0.6f, 1}, 210.0f / 360.0f, {102.0f / 153.0f, 0.6f}, {0.2f, 0.4f, 0.6f, 1}, {0, 0.5f, 1, 1}, 2 * kSliderHalf * 210.0f / 360.0f - kSliderHalf},
+        {"steel blue",
+         {0.2f, 0.4f, 0.6f, 1},
+         210.0f / 360.0f,
+         {102.0f / 153.0f, 0.6f},
+         {0.2f, 0.4f, 0.6f, 1},
+         {0, 0.5f, 1, 1},
+         2 * kSliderHalf * 210.0f / 360.0f - kSliderHalf},
     };
     harness.Step();
     for (const AssignCase& c : cases) {
@@ -180,8 +198,8 @@ TEST_F(ColorPickerTest, HueValuesAreStoredUnclampedButTheHandleStaysOnTheSlider)
 
 struct TouchCase {
     const char* what;
-    Vec2 down;      // on the slider
-    Vec2 dragTo;    // anywhere
+    Vec2 down;   // on the slider
+    Vec2 dragTo; // anywhere
     float value;
     float handleX;
 };

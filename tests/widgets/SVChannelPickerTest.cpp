@@ -66,10 +66,10 @@ protected:
 TEST_F(SVShadingTest, EachCornerTakesItsColourTimesTheImageColourRoundedToEven) {
     // Image bytes (5, 9, 255, 255); every product below that ends in .5 is a tie.
     image->SetColor(Color32(5, 9, 255, 255).ToColor());
-    square->m_topRightColor = {0.5f, 0.5f, 0.5f, 1};      // uv (0, 0): lower-left vertex
-    square->m_bottomRightColor = {1, 0.25f, 0, 1};         // uv (0, 1): upper-left
-    square->m_bottomLeftColor = {0, 1, 0.75f, 0.5f};       // uv (1, 1): upper-right
-    square->m_topLeftColor = {0.25f, 0.75f, 1, 1};         // uv (1, 0): lower-right
+    square->m_topRightColor = {0.5f, 0.5f, 0.5f, 1}; // uv (0, 0): lower-left vertex
+    square->m_bottomRightColor = {1, 0.25f, 0, 1};   // uv (0, 1): upper-left
+    square->m_bottomLeftColor = {0, 1, 0.75f, 0.5f}; // uv (1, 1): upper-right
+    square->m_topLeftColor = {0.25f, 0.75f, 1, 1};   // uv (1, 0): lower-right
     harness.Step();
     ASSERT_EQ(image->Vertices().size(), 4u);
     struct Expect {

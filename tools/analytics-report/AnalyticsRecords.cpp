@@ -18,7 +18,8 @@ std::string TextOf(const Json& obj, const char* key) {
 // A sequence number as decimal text (a collector may quote 64-bit numbers); 0 when it is not one.
 uint64_t WholeOf(const std::string& text) {
     std::string digits = text;
-    if (digits.size() >= 2 && digits.front() == '"' && digits.back() == '"') digits = digits.substr(1, digits.size() - 2);
+    if (digits.size() >= 2 && digits.front() == '"' && digits.back() == '"')
+        digits = digits.substr(1, digits.size() - 2);
     if (digits.empty() || digits.size() > 19) return 0;
     uint64_t v = 0;
     for (char c : digits) {

@@ -110,7 +110,7 @@ nlohmann::json FunnelReport::ToJson() const {
     out["revenue"] = totalRevenue;
     out["levels"] = nlohmann::json::array();
     for (const auto& l : levels) {
-        nlohmann::json j = {{"level", l.level},       {"started", l.started}, {"finished", l.finished},
+        nlohmann::json j = {{"level", l.level},       {"started", l.started},    {"finished", l.finished},
                             {"finishes", l.finishes}, {"ads_shown", l.adsShown}, {"revenue", l.revenue}};
         j["median_seconds"] = l.medianSeconds ? nlohmann::json(*l.medianSeconds) : nlohmann::json();
         out["levels"].push_back(std::move(j));

@@ -23,13 +23,13 @@ public:
         int finished = 0; // players
         int finishes = 0; // finish records with a duration
         std::optional<double> medianSeconds;
-        int adsShown = 0; // ad status records with result _succeed
+        int adsShown = 0;     // ad status records with result _succeed
         double revenue = 0.0; // US dollars, from paid_ad_impression
     };
 
     explicit FunnelReport(const std::vector<AnalyticsRecord>& records);
 
-    std::vector<Level> levels; // by level number
+    std::vector<Level> levels;            // by level number
     std::map<int, int> sessionsPerPlayer; // sessions -> players with that many
     int players = 0;
     int sessions = 0;

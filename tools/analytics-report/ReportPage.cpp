@@ -96,8 +96,8 @@ std::string ReportPage::BarChart(const std::string& title, const std::vector<std
             const double h = v / axisMax * plotH;
             svg << "<rect x=\"" << Fixed(x0 + barW * static_cast<double>(s), 1) << "\" y=\""
                 << Fixed(top + plotH - h, 1) << "\" width=\"" << Fixed(barW - 1.0, 1) << "\" height=\"" << Fixed(h, 1)
-                << "\" fill=\"" << bars[s].colour << "\"><title>" << Escape(labels[i] + ": " + bars[s].name + " " + Number(v))
-                << "</title></rect>";
+                << "\" fill=\"" << bars[s].colour << "\"><title>"
+                << Escape(labels[i] + ": " + bars[s].name + " " + Number(v)) << "</title></rect>";
         }
         if (i % labelEvery == 0)
             svg << "<text x=\"" << Fixed(x0 + (slot - 4.0) / 2, 1) << "\" y=\"" << Fixed(top + plotH + 14, 1)
@@ -116,16 +116,17 @@ std::string ReportPage::BarChart(const std::string& title, const std::vector<std
     for (const auto& s : bars) all.push_back(&s);
     if (line) all.push_back(line);
     for (const Series* s : all) {
-        svg << "<rect x=\"" << Fixed(lx, 1) << "\" y=\"" << Fixed(height - 14, 1) << "\" width=\"10\" height=\"10\" fill=\""
-            << s->colour << "\"/><text x=\"" << Fixed(lx + 14, 1) << "\" y=\"" << Fixed(height - 5, 1) << "\" class=\"a\">"
-            << Escape(s->name) << "</text>";
+        svg << "<rect x=\"" << Fixed(lx, 1) << "\" y=\"" << Fixed(height - 14, 1)
+            << "\" width=\"10\" height=\"10\" fill=\"" << s->colour << "\"/><text x=\"" << Fixed(lx + 14, 1)
+            << "\" y=\"" << Fixed(height - 5, 1) << "\" class=\"a\">" << Escape(s->name) << "</text>";
         lx += 24.0 + 7.0 * static_cast<double>(s->name.size());
     }
     svg << "</svg>";
     return svg.str();
 }
 
-std::string ReportPage::Render(const FunnelReport& r, const std::string& sources, const std::vector<std::string>& notes) {
+std::string ReportPage::Render(const FunnelReport& r, const std::string& sources,
+                               const std::vector<std::string>& notes) {
     std::vector<std::string> labels;
     Series started{"started", "#7aa6d8", {}}, finished{"finished", "#2f6db5", {}};
     Series median{"median seconds", "#d08b2c", {}};
@@ -146,36 +147,41 @@ std::string ReportPage::Render(const FunnelReport& r, const std::string& sources
     }
 
     std::ostringstream html;
-    html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         << "<title>Analytics report</title><style>"
-         << "body{font-family:sans-serif;margin:24px;color:#222;max-width:1400px}"
-         << "h1{font-size:22px}h2{font-size:17px;margin-top:28px}"
-         << "table{border-collapse:collapse;font-size:13px}td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}"
-         << "th{background:#f2f2f2}.scroll{overflow-x:auto}.note{color:#8a4b00}"
-         << "svg .t{font-size:14px;font-weight:bold;fill:#222}svg .a{font-size:11px;fill:#555}svg .g{stroke:#e4e4e4}"
-         << "</style></head><body>\n";
+    html
+        << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        << "<title>Analytics report</title><style>"
+        << "body{font-family:sans-serif;margin:24px;color:#222;max-width:1400px}"
+        << "h1{font-size:22px}h2{font-size:17px;margin-top:28px}"
+        << "table{border-collapse:collapse;font-size:13px}td,th{border:1px solid #ccc;padding:3px 8px;text-align:right}"
+        << "th{background:#f2f2f2}.scroll{overflow-x:auto}.note{color:#8a4b00}"
+        << "svg .t{font-size:14px;font-weight:bold;fill:#222}svg .a{font-size:11px;fill:#555}svg .g{stroke:#e4e4e4}"
+        << "</style></head><body>\n";
     html << "<h1>Analytics report</h1>\n<p>From " << Escape(sources) << ": " << r.players << " players, " << r.sessions
          << " sessions, " << r.levels.size() << " levels, " << r.adsShown << " ads shown, " << Fixed(r.totalRevenue, 4)
          << " USD of ad revenue.</p>\n";
     for (const auto& n : notes) html << "<p class=\"note\">" << Escape(n) << "</p>\n";
 
-    html << "<h2>Level funnel</h2>\n<p>Players who started and who finished each level (a finish counts as a start).</p>"
-         << "<div class=\"scroll\">" << BarChart("Players per level", labels, {started, finished}, nullptr, "players", "")
-         << "</div>\n";
+    html
+        << "<h2>Level funnel</h2>\n<p>Players who started and who finished each level (a finish counts as a start).</p>"
+        << "<div class=\"scroll\">"
+        << BarChart("Players per level", labels, {started, finished}, nullptr, "players", "") << "</div>\n";
     html << "<h2>Median time per level</h2>\n<p>Seconds from loading a level to its last area, over its finishes.</p>"
          << "<div class=\"scroll\">" << BarChart("Median seconds to finish", labels, {median}, nullptr, "seconds", "")
          << "</div>\n";
-    html << "<h2>Ads and revenue per level</h2>\n<p>Full-screen ads shown and ad revenue (every format) while the level "
-            "was being played or had just been won.</p>"
-         << "<div class=\"scroll\">" << BarChart("Ads shown and revenue", labels, {ads}, &revenue, "ads shown", "USD")
-         << "</div>\n";
+    html
+        << "<h2>Ads and revenue per level</h2>\n<p>Full-screen ads shown and ad revenue (every format) while the level "
+           "was being played or had just been won.</p>"
+        << "<div class=\"scroll\">" << BarChart("Ads shown and revenue", labels, {ads}, &revenue, "ads shown", "USD")
+        << "</div>\n";
     html << "<h2>Sessions per player</h2>\n<p>How many players had each number of sessions (starts of the game).</p>"
          << "<div class=\"scroll\">"
-         << BarChart("Players by number of sessions", sessionLabels, {sessionPlayers}, nullptr, "players", "") << "</div>\n";
+         << BarChart("Players by number of sessions", sessionLabels, {sessionPlayers}, nullptr, "players", "")
+         << "</div>\n";
 
-    html << "<h2>Numbers</h2>\n<div class=\"scroll\"><table><tr><th>level</th><th>started</th><th>finished</th>"
-         << "<th>finished / started</th><th>median s</th><th>finishes</th><th>ads shown</th><th>revenue USD</th></tr>\n";
+    html
+        << "<h2>Numbers</h2>\n<div class=\"scroll\"><table><tr><th>level</th><th>started</th><th>finished</th>"
+        << "<th>finished / started</th><th>median s</th><th>finishes</th><th>ads shown</th><th>revenue USD</th></tr>\n";
     for (const auto& l : r.levels) {
         html << "<tr><td>" << l.level << "</td><td>" << l.started << "</td><td>" << l.finished << "</td><td>"
              << (l.started ? Fixed(100.0 * l.finished / l.started, 0) + " %" : "") << "</td><td>"

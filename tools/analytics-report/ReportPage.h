@@ -8,7 +8,8 @@
 class ReportPage {
 public:
     // sources names what was read; notes are shown under the title (left-out lines, duplicates).
-    static std::string Render(const FunnelReport& report, const std::string& sources, const std::vector<std::string>& notes);
+    static std::string Render(const FunnelReport& report, const std::string& sources,
+                              const std::vector<std::string>& notes);
 
     static std::string Escape(const std::string& text);
 

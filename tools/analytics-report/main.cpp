@@ -11,15 +11,14 @@
 
 namespace {
 
-const char* kHelp =
-    "usage: analytics-report [--out FILE] [--json FILE] INPUT...\n"
-    "Reads analytics records as JSON lines: the game's own analytics.jsonl files or a\n"
-    "collector's lines (for example SELECT * FROM events FORMAT JSONEachRow), each INPUT\n"
-    "a file or a folder (every .jsonl, .ndjson and .json file below it), and writes one\n"
-    "self-contained HTML page.\n"
-    "  --out FILE    the page (analytics-report.html)\n"
-    "  --json FILE   also the figures as JSON\n"
-    "Exit code 0 when every input was read (left-out lines are listed on the page and here).\n";
+const char* kHelp = "usage: analytics-report [--out FILE] [--json FILE] INPUT...\n"
+                    "Reads analytics records as JSON lines: the game's own analytics.jsonl files or a\n"
+                    "collector's lines (for example SELECT * FROM events FORMAT JSONEachRow), each INPUT\n"
+                    "a file or a folder (every .jsonl, .ndjson and .json file below it), and writes one\n"
+                    "self-contained HTML page.\n"
+                    "  --out FILE    the page (analytics-report.html)\n"
+                    "  --json FILE   also the figures as JSON\n"
+                    "Exit code 0 when every input was read (left-out lines are listed on the page and here).\n";
 
 bool Write(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -67,7 +66,8 @@ int main(int argc, char** argv) {
         notes.push_back("Left out: " + p);
     }
     if (records.Duplicates())
-        notes.push_back(std::to_string(records.Duplicates()) + " record(s) seen twice (same record_id) were counted once.");
+        notes.push_back(std::to_string(records.Duplicates()) +
+                        " record(s) seen twice (same record_id) were counted once.");
     const FunnelReport report(records.All());
     if (!Write(out, ReportPage::Render(report, sources, notes))) {
         std::fprintf(stderr, "%s: cannot be written\n", out.c_str());

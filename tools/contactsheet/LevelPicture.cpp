@@ -19,7 +19,8 @@ LevelPicture LevelPicture::From(const LevelController& level) {
         if (!s) continue;
         s->RebuildSamples();
         const auto* cfg = s->gameObject().GetComponent<OutlineConfig>();
-        for (SplineCurve& c : GameUtility::ToMultiCurves(*s, cfg && cfg->inverse)) pic.lines.push_back({std::move(c.points), false});
+        for (SplineCurve& c : GameUtility::ToMultiCurves(*s, cfg && cfg->inverse))
+            pic.lines.push_back({std::move(c.points), false});
     }
     for (const auto& ref : level.decorOutlineSplines) {
         eng::Spline* s = ref.Get();
@@ -48,7 +49,8 @@ LevelPicture LevelPicture::From(const LevelController& level) {
         }
         pic.areas.push_back(std::move(a));
     }
-    std::stable_sort(pic.areas.begin(), pic.areas.end(), [](const Area& x, const Area& y) { return x.layerOrder < y.layerOrder; });
+    std::stable_sort(pic.areas.begin(), pic.areas.end(),
+                     [](const Area& x, const Area& y) { return x.layerOrder < y.layerOrder; });
 
     for (const auto& ref : level.decorSpriteRenderers) {
         eng::SpriteRenderer* r = ref.Get();
@@ -91,7 +93,9 @@ void LevelPicture::GetBounds(Vec2& mn, Vec2& mx) const {
 }
 
 void LevelPicture::Render(PictureRaster& target, Vec2 center, float ppu, Vec2 pixelCenter) const {
-    auto map = [&](Vec2 p) { return Vec2{pixelCenter.x + (p.x - center.x) * ppu, pixelCenter.y - (p.y - center.y) * ppu}; };
+    auto map = [&](Vec2 p) {
+        return Vec2{pixelCenter.x + (p.x - center.x) * ppu, pixelCenter.y - (p.y - center.y) * ppu};
+    };
     auto mapAll = [&](const std::vector<Vec2>& pts) {
         std::vector<Vec2> out;
         out.reserve(pts.size());

@@ -146,14 +146,18 @@ void PictureRaster::StrokePolyline(const std::vector<Vec2>& pts, float lineWidth
         const Vec2 a = segs[i].first, c = segs[i].second;
         const int cx0 = std::max(0, static_cast<int>((std::min(a.x, c.x) - reach - static_cast<float>(b.x0)) / kCell));
         const int cy0 = std::max(0, static_cast<int>((std::min(a.y, c.y) - reach - static_cast<float>(b.y0)) / kCell));
-        const int cx1 = std::min(cw - 1, static_cast<int>((std::max(a.x, c.x) + reach - static_cast<float>(b.x0)) / kCell));
-        const int cy1 = std::min(ch - 1, static_cast<int>((std::max(a.y, c.y) + reach - static_cast<float>(b.y0)) / kCell));
+        const int cx1 =
+            std::min(cw - 1, static_cast<int>((std::max(a.x, c.x) + reach - static_cast<float>(b.x0)) / kCell));
+        const int cy1 =
+            std::min(ch - 1, static_cast<int>((std::max(a.y, c.y) + reach - static_cast<float>(b.y0)) / kCell));
         for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx) cells[static_cast<size_t>(cy) * static_cast<size_t>(cw) + static_cast<size_t>(cx)].push_back(i);
+            for (int cx = cx0; cx <= cx1; ++cx)
+                cells[static_cast<size_t>(cy) * static_cast<size_t>(cw) + static_cast<size_t>(cx)].push_back(i);
     }
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) {
-            const auto& cell = cells[static_cast<size_t>((y - b.y0) / kCell) * static_cast<size_t>(cw) + static_cast<size_t>((x - b.x0) / kCell)];
+            const auto& cell = cells[static_cast<size_t>((y - b.y0) / kCell) * static_cast<size_t>(cw) +
+                                     static_cast<size_t>((x - b.x0) / kCell)];
             if (cell.empty()) continue;
             const Vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
             float d = 1e30f;
@@ -222,7 +226,8 @@ void PictureRaster::DrawText(eng::Font& font, const std::string& utf8, Vec2 pen,
 void PictureRaster::Blit(const PictureRaster& source, int x0, int y0) {
     for (int y = 0; y < source.height; ++y)
         for (int x = 0; x < source.width; ++x) {
-            const Color c = source.pixels[static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)];
+            const Color c =
+                source.pixels[static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)];
             Blend(x0 + x, y0 + y, c, 1.0f);
         }
 }

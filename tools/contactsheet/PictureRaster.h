@@ -8,7 +8,7 @@
 namespace eng {
 class Font;
 class Texture2D;
-}
+} // namespace eng
 
 // A software picture: anti-aliased filled polygons, round-capped thick
 // polylines, textured quads and text, blended over straight RGBA. Pixel

@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
             iconField = j["icon"].get<std::string>();
             j.erase("icon");
         }
-        LevelTemplateReader::Result r = LevelTemplateReader::ReadText(j.is_discarded() ? ReadText(file) : j.dump(), file,
-                                                                      std::filesystem::path(file).parent_path().string());
+        LevelTemplateReader::Result r = LevelTemplateReader::ReadText(
+            j.is_discarded() ? ReadText(file) : j.dump(), file, std::filesystem::path(file).parent_path().string());
         const int cx = (i % columns) * cell, cy = (i / columns) * (cell + label);
         PictureRaster tile(cell - 8, cell - 8, eng::Color::White());
         if (!r.ok()) {
@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "contactsheet: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("contactsheet: %d levels drawn into %s%s\n", count - failures, out.c_str(), icons ? " (with icons)" : "");
+    std::printf("contactsheet: %d levels drawn into %s%s\n", count - failures, out.c_str(),
+                icons ? " (with icons)" : "");
     return failures == 0 ? 0 : 1;
 }

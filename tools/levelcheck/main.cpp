@@ -9,19 +9,18 @@
 
 namespace {
 
-const char* kHelp =
-    "usage: levelcheck [options] FILE...\n"
-    "Checks each FILE, a level catalogue (every level it lists) or a single level\n"
-    "file: the format; at least one outline and one colourable area; coverage\n"
-    "points in every colourable area; every area polygon a closed, clockwise,\n"
-    "simple ring without repeated points that triangulates whole; coverage points\n"
-    "inside and the start point inside or on their area; strokes of at least two\n"
-    "points; everything within the camera's reach; an icon; the listed files present.\n"
-    "  --no-icon          do not require an icon\n"
-    "  --half-width W     the reachable box's half width (50)\n"
-    "  --half-height H    its half height (60)\n"
-    "Prints one line per fault (file: object (list[index]): field: problem).\n"
-    "Exit code 0 only when every check passes; 1 on faults, 2 on bad usage.\n";
+const char* kHelp = "usage: levelcheck [options] FILE...\n"
+                    "Checks each FILE, a level catalogue (every level it lists) or a single level\n"
+                    "file: the format; at least one outline and one colourable area; coverage\n"
+                    "points in every colourable area; every area polygon a closed, clockwise,\n"
+                    "simple ring without repeated points that triangulates whole; coverage points\n"
+                    "inside and the start point inside or on their area; strokes of at least two\n"
+                    "points; everything within the camera's reach; an icon; the listed files present.\n"
+                    "  --no-icon          do not require an icon\n"
+                    "  --half-width W     the reachable box's half width (50)\n"
+                    "  --half-height H    its half height (60)\n"
+                    "Prints one line per fault (file: object (list[index]): field: problem).\n"
+                    "Exit code 0 only when every check passes; 1 on faults, 2 on bad usage.\n";
 
 bool IsCatalogue(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

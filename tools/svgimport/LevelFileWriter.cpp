@@ -27,7 +27,8 @@ size_t SequenceAt(const std::string& s, size_t i) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b(i + k) & 0x3F);
     }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
     return n;
 }
 
@@ -41,7 +42,8 @@ json Convert(const json& v, int depth) {
     }
     if (v.is_object()) {
         json out = json::object();
-        for (auto it = v.begin(); it != v.end(); ++it) out[LevelFileWriter::ToUtf8(it.key())] = Convert(it.value(), depth + 1);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            out[LevelFileWriter::ToUtf8(it.key())] = Convert(it.value(), depth + 1);
         return out;
     }
     return v;
@@ -81,7 +83,8 @@ std::string LevelFileWriter::Text(const json& level) { return WithUtf8Text(level
 bool LevelFileWriter::Write(const std::string& path, const std::string& text, std::string& error) {
     const fs::path target(path);
     std::random_device seed;
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(seed() % 1000000));
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(seed() % 1000000));
     {
         std::ofstream o(temp, std::ios::binary | std::ios::trunc);
         if (!o) {

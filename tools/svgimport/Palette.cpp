@@ -20,12 +20,25 @@ eng::Color Palette::FromHsv(Hsv x, float alpha) {
     const float s = std::clamp(x.s, 0.0f, 1.0f), v = std::clamp(x.v, 0.0f, 1.0f);
     const float c = v * s, hp = h / 60.0f, xx = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f)), m = v - c;
     float r = 0, g = 0, b = 0;
-    if (hp < 1) { r = c; g = xx; }
-    else if (hp < 2) { r = xx; g = c; }
-    else if (hp < 3) { g = c; b = xx; }
-    else if (hp < 4) { g = xx; b = c; }
-    else if (hp < 5) { r = xx; b = c; }
-    else { r = c; b = xx; }
+    if (hp < 1) {
+        r = c;
+        g = xx;
+    } else if (hp < 2) {
+        r = xx;
+        g = c;
+    } else if (hp < 3) {
+        g = c;
+        b = xx;
+    } else if (hp < 4) {
+        g = xx;
+        b = c;
+    } else if (hp < 5) {
+        r = xx;
+        b = c;
+    } else {
+        r = c;
+        b = xx;
+    }
     return {r + m, g + m, b + m, alpha};
 }
 

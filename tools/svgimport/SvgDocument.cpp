@@ -52,8 +52,8 @@ bool IsSpriteMark(const std::string& s) {
     return l.rfind("decor-sprite", 0) == 0 || l.rfind("decor_sprite", 0) == 0 || l.rfind("decorsprite", 0) == 0;
 }
 
-const char* const kPresentation[] = {"fill", "stroke", "stroke-width", "fill-rule", "fill-opacity", "stroke-opacity",
-                                     "opacity", "visibility", "display"};
+const char* const kPresentation[] = {"fill",           "stroke",  "stroke-width", "fill-rule", "fill-opacity",
+                                     "stroke-opacity", "opacity", "visibility",   "display"};
 
 struct CssRule {
     std::vector<std::string> selectors; // ".cls", "#id" or a tag
@@ -78,9 +78,9 @@ public:
               const std::map<std::string, std::string>& data, int depth) {
         if (depth > 64) return;
         const std::string tag = LocalName(e);
-        static const char* const kSkipped[] = {"defs", "clipPath", "mask", "pattern", "marker", "symbol", "metadata",
-                                               "title", "desc", "style", "script", "namedview", "linearGradient",
-                                               "radialGradient", "filter", "foreignObject"};
+        static const char* const kSkipped[] = {
+            "defs", "clipPath", "mask",   "pattern",   "marker",         "symbol",         "metadata", "title",
+            "desc", "style",    "script", "namedview", "linearGradient", "radialGradient", "filter",   "foreignObject"};
         for (const char* s : kSkipped)
             if (tag == s) return;
         if (std::strchr(e.Name(), ':') && tag != "svg" && std::strncmp(e.Name(), "svg:", 4) != 0) return; // editor data
@@ -117,7 +117,8 @@ public:
         if (tag == "switch") {
             // The first child a plain renderer can show: no required extensions.
             for (const XMLElement* c = e.FirstChildElement(); c; c = c->NextSiblingElement())
-                if (!c->Attribute("requiredExtensions") && !c->Attribute("requiredFeatures") && LocalName(*c) != "foreignObject") {
+                if (!c->Attribute("requiredExtensions") && !c->Attribute("requiredFeatures") &&
+                    LocalName(*c) != "foreignObject") {
                     Walk(*c, ctm, style, decor, myData, depth + 1);
                     break;
                 }
@@ -150,17 +151,20 @@ public:
             if (!SvgPathParser::Parse(Attr(e, "d"), subpaths, error))
                 Warn("path" + (id.empty() ? std::string() : " \"" + id + "\"") + ": " + error);
         } else if (tag == "rect") {
-            subpaths.push_back(SvgPathParser::Rect(Length(e, "x"), Length(e, "y"), Length(e, "width"), Length(e, "height"),
-                                                   Length(e, "rx"), Length(e, "ry")));
+            subpaths.push_back(SvgPathParser::Rect(Length(e, "x"), Length(e, "y"), Length(e, "width"),
+                                                   Length(e, "height"), Length(e, "rx"), Length(e, "ry")));
         } else if (tag == "circle") {
             const float r = Length(e, "r");
             subpaths.push_back(SvgPathParser::Ellipse(Length(e, "cx"), Length(e, "cy"), r, r));
         } else if (tag == "ellipse") {
-            subpaths.push_back(SvgPathParser::Ellipse(Length(e, "cx"), Length(e, "cy"), Length(e, "rx"), Length(e, "ry")));
+            subpaths.push_back(
+                SvgPathParser::Ellipse(Length(e, "cx"), Length(e, "cy"), Length(e, "rx"), Length(e, "ry")));
         } else if (tag == "line") {
-            subpaths.push_back(SvgPathParser::Polyline({{Length(e, "x1"), Length(e, "y1")}, {Length(e, "x2"), Length(e, "y2")}}, false));
+            subpaths.push_back(SvgPathParser::Polyline(
+                {{Length(e, "x1"), Length(e, "y1")}, {Length(e, "x2"), Length(e, "y2")}}, false));
         } else if (tag == "polyline" || tag == "polygon") {
-            subpaths.push_back(SvgPathParser::Polyline(SvgPathParser::ParsePoints(Attr(e, "points")), tag == "polygon"));
+            subpaths.push_back(
+                SvgPathParser::Polyline(SvgPathParser::ParsePoints(Attr(e, "points")), tag == "polygon"));
         } else {
             return; // unknown elements draw nothing
         }
@@ -246,7 +250,8 @@ private:
                 if (const char* st = s->Attribute("style")) SvgStyle::ParseDeclarations(st, p);
                 eng::Color c = eng::Color::Black();
                 if (p.count("stop-color")) SvgStyle::ParseColor(p["stop-color"], c);
-                if (p.count("stop-opacity")) c.a = std::clamp(std::strtof(p["stop-opacity"].c_str(), nullptr), 0.0f, 1.0f);
+                if (p.count("stop-opacity"))
+                    c.a = std::clamp(std::strtof(p["stop-opacity"].c_str(), nullptr), 0.0f, 1.0f);
                 g.stops.push_back(c);
             }
             if (const char* id = e.Attribute("id")) gradients[id] = g;
@@ -288,8 +293,9 @@ private:
         for (std::string c; cs >> c;) classes.push_back(c);
         for (const CssRule& r : css)
             for (const std::string& sel : r.selectors) {
-                const bool match = (sel[0] == '.' && std::find(classes.begin(), classes.end(), sel.substr(1)) != classes.end()) ||
-                                   (sel[0] == '#' && sel.substr(1) == id) || sel == tag;
+                const bool match =
+                    (sel[0] == '.' && std::find(classes.begin(), classes.end(), sel.substr(1)) != classes.end()) ||
+                    (sel[0] == '#' && sel.substr(1) == id) || sel == tag;
                 if (match) {
                     for (const auto& [k, v] : r.declarations) p[k] = v;
                     break;
@@ -332,7 +338,8 @@ bool SvgDocument::Parse(const std::string& text, SvgDocument& out, std::string& 
     if (const XMLElement* work = FindDescendant(root, "cc:Work")) {
         for (const XMLElement* c = work->FirstChildElement(); c; c = c->NextSiblingElement())
             if (std::strcmp(c->Name(), "dc:title") == 0) out.title = TextOf(c);
-        if (const XMLElement* creator = FindDescendant(work, "dc:creator")) out.creator = TextOf(FindDescendant(creator, "dc:title"));
+        if (const XMLElement* creator = FindDescendant(work, "dc:creator"))
+            out.creator = TextOf(FindDescendant(creator, "dc:title"));
     }
     if (out.title.empty())
         for (const XMLElement* c = root->FirstChildElement(); c; c = c->NextSiblingElement())

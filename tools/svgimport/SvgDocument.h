@@ -27,10 +27,10 @@ public:
         std::string id;
         std::string label; // inkscape:label
         std::string tag;
-        int decorGroup = -1; // the nearest marked ancestor (index into decorGroups), or -1
+        int decorGroup = -1;              // the nearest marked ancestor (index into decorGroups), or -1
         std::vector<SvgSubpath> subpaths; // user space of the root, y down
         bool filled = false;
-        eng::Color fill;  // opacity folded into alpha
+        eng::Color fill; // opacity folded into alpha
         bool evenOdd = false;
         bool stroked = false;
         eng::Color stroke;

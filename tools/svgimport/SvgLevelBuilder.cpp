@@ -71,7 +71,8 @@ void SimplifyStraightRuns(SvgSubpath& p, float tolerance);
 void CleanSegments(SvgSubpath& p) {
     std::vector<Segment> out;
     for (const Segment& s : p.segments) {
-        const bool tiny = Vec2::Distance(s.p0, s.p3) < 0.02f && Vec2::Distance(s.c1, s.p0) < 0.05f && Vec2::Distance(s.c2, s.p3) < 0.05f;
+        const bool tiny = Vec2::Distance(s.p0, s.p3) < 0.02f && Vec2::Distance(s.c1, s.p0) < 0.05f &&
+                          Vec2::Distance(s.c2, s.p3) < 0.05f;
         if (tiny) {
             if (!out.empty()) { // join the neighbours
                 out.back().p3 = s.p3;
@@ -166,7 +167,8 @@ bool TriangulatesWhole(const std::vector<Vec2>& ring) {
     if (tris.size() != (ring.size() - 2) * 3) return false;
     double covered = 0.0;
     for (size_t t = 0; t + 2 < tris.size(); t += 3) {
-        const Vec2 tri[3] = {ring[static_cast<size_t>(tris[t])], ring[static_cast<size_t>(tris[t + 1])], ring[static_cast<size_t>(tris[t + 2])]};
+        const Vec2 tri[3] = {ring[static_cast<size_t>(tris[t])], ring[static_cast<size_t>(tris[t + 1])],
+                             ring[static_cast<size_t>(tris[t + 2])]};
         covered += std::fabs(PolygonMath::SignedArea(tri));
     }
     const double area = std::fabs(PolygonMath::SignedArea(ring));
@@ -232,7 +234,8 @@ public:
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
             const float len = Vec2::Distance(pts[i], pts[i + 1]);
             const int steps = std::max(1, static_cast<int>(std::ceil(len / 0.3f)));
-            for (int k = 0; k < steps; ++k) Put(Vec2::Lerp(pts[i], pts[i + 1], static_cast<float>(k) / static_cast<float>(steps)));
+            for (int k = 0; k < steps; ++k)
+                Put(Vec2::Lerp(pts[i], pts[i + 1], static_cast<float>(k) / static_cast<float>(steps)));
         }
         if (!pts.empty()) Put(pts.back());
     }
@@ -472,7 +475,8 @@ std::vector<SplinePoint> SvgLevelBuilder::ToControlPoints(const SvgSubpath& path
                 // would make a crowd of tiny strokes. Close to the last corner a
                 // join stays smooth unless its handles are long enough for the
                 // smoothing to bend the curve visibly.
-                const bool shortHandles = p.inTangent.Magnitude() < kCornerSpacing * 0.5f && p.outTangent.Magnitude() < kCornerSpacing * 0.5f;
+                const bool shortHandles =
+                    p.inTangent.Magnitude() < kCornerSpacing * 0.5f && p.outTangent.Magnitude() < kCornerSpacing * 0.5f;
                 if (sinceCorner >= kCornerSpacing || !shortHandles) {
                     p.kind = SplinePointKind::Corner;
                     sinceCorner = 0.0f;
@@ -563,7 +567,9 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
         const auto& s = doc.shapes[i];
         const std::string r = role(si);
         if (skipped(si) || !s.filled || r == "outline") continue;
-        if (doc.decorGroups.size() > 0 && s.decorGroup >= 0 && doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite) continue;
+        if (doc.decorGroups.size() > 0 && s.decorGroup >= 0 &&
+            doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite)
+            continue;
         if (s.fill.a < 0.5f && r != "area") {
             warn(shapeName(si) + ": faint fill (shading), not an area");
             continue;
@@ -631,7 +637,8 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             for (const Ring& r : a.rings) total += std::fabs(PolygonMath::SignedArea(r.points));
             const float fraction = total > 0.0 ? static_cast<float>(visibleArea / total) : 0.0f;
             // Room for a finger: slivers are no fun to paint, and thin ink is a line, not a patch.
-            const float room = vis.empty() ? 0.0f : CoveragePlanner::Clearance(region, CoveragePlanner::StartPoint(region));
+            const float room =
+                vis.empty() ? 0.0f : CoveragePlanner::Clearance(region, CoveragePlanner::StartPoint(region));
             if (a.ink) a.kept = fraction >= 0.4f && visibleArea >= 20.0f && room >= 2.0f;
             else a.kept = visibleArea >= 6.0f && fraction >= 0.08f && room >= 0.9f;
             a.visibleFraction = fraction;
@@ -673,7 +680,8 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             // Ink that is not an area: small marks (eyes, seeds), thin lines drawn
             // as shapes and ink that mostly shows are drawn round; the big ink of
             // line art, mostly hidden, is what the area outlines replace.
-            const bool shows = areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].visibleFraction >= 0.5f;
+            const bool shows =
+                areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].visibleFraction >= 0.5f;
             for (const SvgSubpath& p : paths[i]) {
                 Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
                 for (Vec2 q : p.Sample(8)) {
@@ -722,7 +730,8 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
         auto longer = [&](size_t a, size_t b) { return PathLength(lines[a].path) > PathLength(lines[b].path); };
         if (static_cast<int>(traced.size()) > opt.maxOutlines) {
             std::sort(traced.begin(), traced.end(), longer);
-            for (size_t k = static_cast<size_t>(std::max(opt.maxOutlines, 1)); k < traced.size(); ++k) lines[traced[k]].decor = true;
+            for (size_t k = static_cast<size_t>(std::max(opt.maxOutlines, 1)); k < traced.size(); ++k)
+                lines[traced[k]].decor = true;
         } else if (traced.empty() && !lines.empty()) {
             std::vector<size_t> all(lines.size());
             for (size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -737,13 +746,15 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineOut& l = lines[i];
         const std::string id = (l.decor ? "d" : "o") + std::to_string(i);
-        json o = {{"name", (l.decor ? "Decor " : "Outline ") + shapeName(l.shape)}, {"id", id},
+        json o = {{"name", (l.decor ? "Decor " : "Outline ") + shapeName(l.shape)},
+                  {"id", id},
                   {"spline", SplineJson(l.path, l.path.closed, std::max(2, ChooseSamples(l.path)))}};
         if (l.decor) {
             decorIds.push_back(id);
             ++res.decorOutlineCount;
         } else {
-            const bool inverse = l.inverse || std::find(opt.inverseOutlines.begin(), opt.inverseOutlines.end(), outlineIndex) != opt.inverseOutlines.end();
+            const bool inverse = l.inverse || std::find(opt.inverseOutlines.begin(), opt.inverseOutlines.end(),
+                                                        outlineIndex) != opt.inverseOutlines.end();
             if (inverse) o["outlineConfig"] = {{"inverse", true}};
             outlineIds.push_back(id);
             ++outlineIndex;
@@ -756,12 +767,14 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
         AreaItem& a = areas[k];
         if (!a.kept) continue;
         const std::string id = (a.decor ? "e" : "a") + std::to_string(k);
-        json o = {{"name", (a.decor ? "Decor area " : "Area ") + shapeName(a.shape)}, {"id", id},
+        json o = {{"name", (a.decor ? "Decor area " : "Area ") + shapeName(a.shape)},
+                  {"id", id},
                   {"spline", SplineJson(a.rings[0].path, true, a.rings[0].sps)}};
         if (a.rings.size() > 1) {
             json children = json::array();
             for (size_t r = 1; r < a.rings.size(); ++r)
-                children.push_back({{"name", "Part " + std::to_string(r + 1)}, {"spline", SplineJson(a.rings[r].path, true, a.rings[r].sps)}});
+                children.push_back({{"name", "Part " + std::to_string(r + 1)},
+                                    {"spline", SplineJson(a.rings[r].path, true, a.rings[r].sps)}});
             o["children"] = children;
         }
         if (!a.decor) {
@@ -775,7 +788,8 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             Vec2 start = CoveragePlanner::StartPoint(region);
             if (cover.empty()) cover.push_back(start);
             Color first = a.fill, b, c;
-            if (colourIndex < static_cast<int>(opt.palette.size())) first = opt.palette[static_cast<size_t>(colourIndex)];
+            if (colourIndex < static_cast<int>(opt.palette.size()))
+                first = opt.palette[static_cast<size_t>(colourIndex)];
             else if (Palette::IsNeutral(a.fill) && !a.ink) first = Palette::Cheerful(colourIndex);
             first.a = 1.0f;
             Palette::Companions(first, b, c);
@@ -784,8 +798,12 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             if (a.colors.size() >= 3) c = a.colors[2];
             json pts = json::array();
             for (Vec2 p : cover) pts.push_back(J(p));
-            o["colorAreaPoints"] = {{"order", a.explicitOrder ? a.order : rank}, {"colorA", Hex(first)}, {"colorB", Hex(b)},
-                                    {"colorC", Hex(c)}, {"startPoint", J(start)}, {"points", pts}};
+            o["colorAreaPoints"] = {{"order", a.explicitOrder ? a.order : rank},
+                                    {"colorA", Hex(first)},
+                                    {"colorB", Hex(b)},
+                                    {"colorC", Hex(c)},
+                                    {"startPoint", J(start)},
+                                    {"points", pts}};
             ++colourIndex;
             ++rank;
             ++res.areaCount;
@@ -827,17 +845,20 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
             }
             if (s.filled) pic->FillRings(rings, s.fill);
             if (s.stroked)
-                for (size_t r = 0; r < rings.size(); ++r) pic->StrokePolyline(rings[r], s.strokeWidth * scale * ppu, s.stroke, paths[i][r].closed);
+                for (size_t r = 0; r < rings.size(); ++r)
+                    pic->StrokePolyline(rings[r], s.strokeWidth * scale * ppu, s.stroke, paths[i][r].closed);
         }
         const std::string id = "s" + std::to_string(g);
         const std::string path = opt.spritePrefix + "-" + std::to_string(spriteIds.size() + 1) + ".png";
         const Vec2 centre = (bmin + bmax) * 0.5f;
         // The picture's pivot sits where the group's box centre was drawn.
         const Vec2 pivot{(map(centre).x) / static_cast<float>(w), 1.0f - map(centre).y / static_cast<float>(h)};
-        json o = {{"name", "Sprite " + (doc.decorGroups[g].label.empty() ? doc.decorGroups[g].id : doc.decorGroups[g].label)},
-                  {"id", id},
-                  {"position", J(centre)},
-                  {"spriteRenderer", {{"sprite", path}, {"pixelsPerUnit", Shortest(ppu)}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
+        json o = {
+            {"name", "Sprite " + (doc.decorGroups[g].label.empty() ? doc.decorGroups[g].id : doc.decorGroups[g].label)},
+            {"id", id},
+            {"position", J(centre)},
+            {"spriteRenderer",
+             {{"sprite", path}, {"pixelsPerUnit", Shortest(ppu)}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
         objects.push_back(o);
         spriteIds.push_back(id);
         res.sprites.push_back({path, pic});

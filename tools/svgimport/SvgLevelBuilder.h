@@ -35,19 +35,19 @@
 class SvgLevelBuilder {
 public:
     struct Options {
-        std::string name;                 // level name; the drawing's title when empty
-        std::string icon;                 // the icon path written into the level; none when empty
+        std::string name;                           // level name; the drawing's title when empty
+        std::string icon;                           // the icon path written into the level; none when empty
         std::string spritePrefix = "sprites/level"; // decor sprite image paths (relative to the level file)
-        std::vector<eng::Color> palette;  // first colours of the areas in colouring order
+        std::vector<eng::Color> palette;            // first colours of the areas in colouring order
         bool colorBound = false;
         std::vector<int> inverseOutlines; // outline indexes traced backwards
         int maxOutlines = 10;             // the shortest beyond this become decor outlines
         int maxAreas = 8;                 // the smallest beyond this are left out (their edges stay as decoration)
         float halfWidth = LevelFrame::kHalfWidth - 4.0f; // the fitted box
         float halfHeight = LevelFrame::kHalfHeight - 4.0f;
-        float minAreaSize = 5.0f;         // smaller areas are left out
+        float minAreaSize = 5.0f; // smaller areas are left out
         float spritePixelsPerUnit = 10.0f;
-        std::string creditSource;         // where the drawing came from
+        std::string creditSource; // where the drawing came from
         std::string creditLicense;
     };
 
@@ -73,7 +73,8 @@ public:
     // smooth with free tangents (kind 2).
     static std::vector<eng::SplinePoint> ToControlPoints(const SvgSubpath& path);
     // The samples the game's spline takes of those points (identity transform).
-    static std::vector<eng::Vec2> SampleLikeSpline(const std::vector<eng::SplinePoint>& points, bool closed, int perSegment);
+    static std::vector<eng::Vec2> SampleLikeSpline(const std::vector<eng::SplinePoint>& points, bool closed,
+                                                   int perSegment);
     static constexpr float kCornerDegrees = 30.0f;
     // Corners closer than this along the path (with short handles) stay smooth.
     static constexpr float kCornerSpacing = 3.0f;

@@ -120,7 +120,8 @@ void SvgPathParser::AppendArc(Vec2 p0, double rx, double ry, double phiDeg, bool
     if (sweep && delta < 0) delta += 2 * kPi;
 
     // delta is within ±2π for finite input; NaN (radii of 0 · ∞) gives one piece.
-    const int pieces = std::isfinite(delta) ? std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9))) : 1;
+    const int pieces =
+        std::isfinite(delta) ? std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9))) : 1;
     const double step = delta / pieces;
     const double alpha = 4.0 / 3.0 * std::tan(step / 4.0);
     auto point = [&](double t) {
@@ -135,7 +136,8 @@ void SvgPathParser::AppendArc(Vec2 p0, double rx, double ry, double phiDeg, bool
     for (int i = 0; i < pieces; ++i) {
         const double t0 = theta1 + step * i, t1 = t0 + step;
         const Vec2 end = i + 1 == pieces ? p1 : point(t1);
-        out.push_back(Cubic(start, start + deriv(t0) * static_cast<float>(alpha), end - deriv(t1) * static_cast<float>(alpha), end));
+        out.push_back(Cubic(start, start + deriv(t0) * static_cast<float>(alpha),
+                            end - deriv(t1) * static_cast<float>(alpha), end));
         start = end;
     }
 }
@@ -239,7 +241,8 @@ bool SvgPathParser::Parse(std::string_view d, std::vector<SvgSubpath>& out, std:
             double rx, ry, rot;
             bool large, sweep;
             Vec2 p;
-            if (!sc.Number(rx) || !sc.Number(ry) || !sc.Number(rot) || !sc.Flag(large) || !sc.Flag(sweep) || !readPoint(p))
+            if (!sc.Number(rx) || !sc.Number(ry) || !sc.Number(rot) || !sc.Flag(large) || !sc.Flag(sweep) ||
+                !readPoint(p))
                 return fail("expected rx ry rotation large-arc sweep x y after A");
             AppendArc(pen, rx, ry, rot, large, sweep, p, current.segments);
             pen = p;
@@ -254,8 +257,7 @@ bool SvgPathParser::Parse(std::string_view d, std::vector<SvgSubpath>& out, std:
             pen = start;
             break;
         }
-        default:
-            return fail(std::string("unknown path command '") + cmd + "'");
+        default: return fail(std::string("unknown path command '") + cmd + "'");
         }
         lastCmd = cmd;
     }

@@ -15,8 +15,8 @@ public:
     static bool Parse(std::string_view d, std::vector<SvgSubpath>& out, std::string& error);
 
     // The elliptical arc from p0 to p1 (SVG endpoint parameters) as cubics.
-    static void AppendArc(eng::Vec2 p0, double rx, double ry, double xAxisDegrees, bool largeArc, bool sweep, eng::Vec2 p1,
-                          std::vector<SvgSubpath::Segment>& out);
+    static void AppendArc(eng::Vec2 p0, double rx, double ry, double xAxisDegrees, bool largeArc, bool sweep,
+                          eng::Vec2 p1, std::vector<SvgSubpath::Segment>& out);
 
     static SvgSubpath Rect(float x, float y, float w, float h, float rx, float ry);
     static SvgSubpath Ellipse(float cx, float cy, float rx, float ry);

@@ -29,20 +29,22 @@ struct Named {
     unsigned rgb;
 };
 const Named kNamed[] = {
-    {"black", 0x000000}, {"white", 0xffffff}, {"red", 0xff0000}, {"green", 0x008000}, {"blue", 0x0000ff},
-    {"yellow", 0xffff00}, {"orange", 0xffa500}, {"purple", 0x800080}, {"gray", 0x808080}, {"grey", 0x808080},
-    {"silver", 0xc0c0c0}, {"maroon", 0x800000}, {"olive", 0x808000}, {"lime", 0x00ff00}, {"aqua", 0x00ffff},
-    {"cyan", 0x00ffff}, {"teal", 0x008080}, {"navy", 0x000080}, {"fuchsia", 0xff00ff}, {"magenta", 0xff00ff},
-    {"brown", 0xa52a2a}, {"pink", 0xffc0cb}, {"gold", 0xffd700}, {"beige", 0xf5f5dc}, {"tan", 0xd2b48c},
-    {"khaki", 0xf0e68c}, {"salmon", 0xfa8072}, {"coral", 0xff7f50}, {"tomato", 0xff6347}, {"crimson", 0xdc143c},
-    {"darkred", 0x8b0000}, {"darkgreen", 0x006400}, {"darkblue", 0x00008b}, {"lightblue", 0xadd8e6},
-    {"lightgreen", 0x90ee90}, {"lightgray", 0xd3d3d3}, {"lightgrey", 0xd3d3d3}, {"darkgray", 0xa9a9a9},
-    {"darkgrey", 0xa9a9a9}, {"skyblue", 0x87ceeb}, {"violet", 0xee82ee}, {"indigo", 0x4b0082},
-    {"chocolate", 0xd2691e}, {"sienna", 0xa0522d}, {"wheat", 0xf5deb3}, {"ivory", 0xfffff0},
-    {"forestgreen", 0x228b22}, {"seagreen", 0x2e8b57}, {"steelblue", 0x4682b4}, {"royalblue", 0x4169e1},
-    {"orchid", 0xda70d6}, {"plum", 0xdda0dd}, {"peru", 0xcd853f}, {"goldenrod", 0xdaa520},
-    {"yellowgreen", 0x9acd32}, {"darkorange", 0xff8c00}, {"hotpink", 0xff69b4}, {"lavender", 0xe6e6fa},
-    {"turquoise", 0x40e0d0}, {"firebrick", 0xb22222}, {"saddlebrown", 0x8b4513}, {"whitesmoke", 0xf5f5f5},
+    {"black", 0x000000},       {"white", 0xffffff},      {"red", 0xff0000},         {"green", 0x008000},
+    {"blue", 0x0000ff},        {"yellow", 0xffff00},     {"orange", 0xffa500},      {"purple", 0x800080},
+    {"gray", 0x808080},        {"grey", 0x808080},       {"silver", 0xc0c0c0},      {"maroon", 0x800000},
+    {"olive", 0x808000},       {"lime", 0x00ff00},       {"aqua", 0x00ffff},        {"cyan", 0x00ffff},
+    {"teal", 0x008080},        {"navy", 0x000080},       {"fuchsia", 0xff00ff},     {"magenta", 0xff00ff},
+    {"brown", 0xa52a2a},       {"pink", 0xffc0cb},       {"gold", 0xffd700},        {"beige", 0xf5f5dc},
+    {"tan", 0xd2b48c},         {"khaki", 0xf0e68c},      {"salmon", 0xfa8072},      {"coral", 0xff7f50},
+    {"tomato", 0xff6347},      {"crimson", 0xdc143c},    {"darkred", 0x8b0000},     {"darkgreen", 0x006400},
+    {"darkblue", 0x00008b},    {"lightblue", 0xadd8e6},  {"lightgreen", 0x90ee90},  {"lightgray", 0xd3d3d3},
+    {"lightgrey", 0xd3d3d3},   {"darkgray", 0xa9a9a9},   {"darkgrey", 0xa9a9a9},    {"skyblue", 0x87ceeb},
+    {"violet", 0xee82ee},      {"indigo", 0x4b0082},     {"chocolate", 0xd2691e},   {"sienna", 0xa0522d},
+    {"wheat", 0xf5deb3},       {"ivory", 0xfffff0},      {"forestgreen", 0x228b22}, {"seagreen", 0x2e8b57},
+    {"steelblue", 0x4682b4},   {"royalblue", 0x4169e1},  {"orchid", 0xda70d6},      {"plum", 0xdda0dd},
+    {"peru", 0xcd853f},        {"goldenrod", 0xdaa520},  {"yellowgreen", 0x9acd32}, {"darkorange", 0xff8c00},
+    {"hotpink", 0xff69b4},     {"lavender", 0xe6e6fa},   {"turquoise", 0x40e0d0},   {"firebrick", 0xb22222},
+    {"saddlebrown", 0x8b4513}, {"whitesmoke", 0xf5f5f5},
 };
 
 float Opacity(const std::string& v, float fallback) {
@@ -59,7 +61,9 @@ void ApplyPaint(const std::string& v, SvgStyle::Paint& paint, eng::Color& color,
     } else if (t.rfind("url(", 0) == 0) {
         const size_t hash = t.find('#'), close = t.find(')');
         paint = SvgStyle::Paint::Url;
-        url = hash != std::string::npos && close != std::string::npos && close > hash ? Trim(v).substr(hash + 1, close - hash - 1) : "";
+        url = hash != std::string::npos && close != std::string::npos && close > hash
+                  ? Trim(v).substr(hash + 1, close - hash - 1)
+                  : "";
         // A fallback colour after the url is used when the reference is missing.
         eng::Color c;
         if (close != std::string::npos && SvgStyle::ParseColor(Trim(t.substr(close + 1)), c)) color = c;
@@ -127,7 +131,8 @@ void SvgStyle::ParseDeclarations(std::string_view text, std::map<std::string, st
         if (colon != std::string_view::npos) {
             const std::string key = Lower(Trim(decl.substr(0, colon)));
             std::string value = Trim(decl.substr(colon + 1));
-            if (const size_t bang = value.find("!important"); bang != std::string::npos) value = Trim(value.substr(0, bang));
+            if (const size_t bang = value.find("!important"); bang != std::string::npos)
+                value = Trim(value.substr(0, bang));
             if (!key.empty()) out[key] = value;
         }
         i = semi + 1;
@@ -153,8 +158,7 @@ SvgStyle SvgStyle::Child(const std::map<std::string, std::string>& p) const {
             const std::string v = Lower(Trim(value));
             if (v == "visible") s.visible = true;
             else if (v == "hidden" || v == "collapse") s.visible = false;
-        }
-        else if (key == "display") s.display = display && Lower(Trim(value)) != "none";
+        } else if (key == "display") s.display = display && Lower(Trim(value)) != "none";
     }
     return s;
 }

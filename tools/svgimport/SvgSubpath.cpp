@@ -56,7 +56,8 @@ std::vector<Vec2> SvgSubpath::Sample(int perSegment) const {
     if (segments.empty()) return out;
     perSegment = std::max(perSegment, 1);
     for (const Segment& s : segments)
-        for (int k = 0; k < perSegment; ++k) out.push_back(s.At(static_cast<float>(k) / static_cast<float>(perSegment)));
+        for (int k = 0; k < perSegment; ++k)
+            out.push_back(s.At(static_cast<float>(k) / static_cast<float>(perSegment)));
     out.push_back(segments.back().p3);
     return out;
 }

@@ -15,8 +15,8 @@ SvgTransform SvgTransform::Rotate(double degrees) {
 }
 
 SvgTransform SvgTransform::operator*(const SvgTransform& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.e + c * o.f + e,
-            b * o.e + d * o.f + f};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
 }
 
 eng::Vec2 SvgTransform::Apply(eng::Vec2 p) const {
@@ -65,7 +65,8 @@ bool SvgTransform::Parse(std::string_view text, SvgTransform& out) {
         else if (name == "translate" && (n == 1 || n == 2)) t = Translate(args[0], n == 2 ? args[1] : 0.0);
         else if (name == "scale" && (n == 1 || n == 2)) t = Scale(args[0], n == 2 ? args[1] : args[0]);
         else if (name == "rotate" && n == 1) t = Rotate(args[0]);
-        else if (name == "rotate" && n == 3) t = Translate(args[1], args[2]) * Rotate(args[0]) * Translate(-args[1], -args[2]);
+        else if (name == "rotate" && n == 3)
+            t = Translate(args[1], args[2]) * Rotate(args[0]) * Translate(-args[1], -args[2]);
         else if (name == "skewX" && n == 1) t = {1, 0, std::tan(args[0] * kPi / 180.0), 1, 0, 0};
         else if (name == "skewY" && n == 1) t = {1, std::tan(args[0] * kPi / 180.0), 0, 1, 0, 0};
         else return false;

@@ -20,33 +20,32 @@ using nlohmann::json;
 
 namespace {
 
-const char* kHelp =
-    "usage: svgimport [options] DRAWING.svg -o LEVEL.json\n"
-    "       svgimport --batch RECIPES.json\n"
-    "       svgimport --credits CATALOGUE.json\n"
-    "Turns an SVG drawing into a level template (see docs/levels.md): filled\n"
-    "shapes become colour areas, their visible edges and the stroked paths become\n"
-    "outlines, groups whose id or inkscape:label starts with \"decor\" become\n"
-    "decorations (\"decor-sprite\": drawn into a picture). The result is checked\n"
-    "with the level validator.\n"
-    "  -o, --out FILE        the level file to write\n"
-    "  --name TEXT           the level's name (default: the drawing's title)\n"
-    "  --icon PATH           icon path to write into the level (default icons/<name of the file>.png)\n"
-    "  --palette LIST        first colours of the areas in colouring order: \"#e74c3c,#27ae60\"\n"
-    "  --color-bound         the pencil stays inside the current area while colouring\n"
-    "  --inverse LIST        outline numbers (from 0) traced backwards: \"0,3\"\n"
-    "  --max-outlines N      outlines to trace at most; shorter ones become decoration (10)\n"
-    "  --max-areas N         areas to colour at most; the least visible are left out (8)\n"
-    "  --min-area N          smallest area side in level units (5)\n"
-    "  --source TEXT         where the drawing came from, for the credit\n"
-    "  --license TEXT        its licence, for the credit\n"
-    "  --no-check            write without running the validator\n"
-    "A recipe file is {\"recipes\": [{\"svg\": ..., \"out\": ..., and any of name, icon,\n"
-    "palette, colorBound, inverse, maxOutlines, maxAreas, minArea, source,\n"
-    "license}]}, paths\n"
-    "relative to the recipe file. --credits prints the credits of a catalogue's\n"
-    "levels as Markdown.\n"
-    "Exit code 0 when every level was written and passes the validator.\n";
+const char* kHelp = "usage: svgimport [options] DRAWING.svg -o LEVEL.json\n"
+                    "       svgimport --batch RECIPES.json\n"
+                    "       svgimport --credits CATALOGUE.json\n"
+                    "Turns an SVG drawing into a level template (see docs/levels.md): filled\n"
+                    "shapes become colour areas, their visible edges and the stroked paths become\n"
+                    "outlines, groups whose id or inkscape:label starts with \"decor\" become\n"
+                    "decorations (\"decor-sprite\": drawn into a picture). The result is checked\n"
+                    "with the level validator.\n"
+                    "  -o, --out FILE        the level file to write\n"
+                    "  --name TEXT           the level's name (default: the drawing's title)\n"
+                    "  --icon PATH           icon path to write into the level (default icons/<name of the file>.png)\n"
+                    "  --palette LIST        first colours of the areas in colouring order: \"#e74c3c,#27ae60\"\n"
+                    "  --color-bound         the pencil stays inside the current area while colouring\n"
+                    "  --inverse LIST        outline numbers (from 0) traced backwards: \"0,3\"\n"
+                    "  --max-outlines N      outlines to trace at most; shorter ones become decoration (10)\n"
+                    "  --max-areas N         areas to colour at most; the least visible are left out (8)\n"
+                    "  --min-area N          smallest area side in level units (5)\n"
+                    "  --source TEXT         where the drawing came from, for the credit\n"
+                    "  --license TEXT        its licence, for the credit\n"
+                    "  --no-check            write without running the validator\n"
+                    "A recipe file is {\"recipes\": [{\"svg\": ..., \"out\": ..., and any of name, icon,\n"
+                    "palette, colorBound, inverse, maxOutlines, maxAreas, minArea, source,\n"
+                    "license}]}, paths\n"
+                    "relative to the recipe file. --credits prints the credits of a catalogue's\n"
+                    "levels as Markdown.\n"
+                    "Exit code 0 when every level was written and passes the validator.\n";
 
 struct Job {
     std::string svg, out;
@@ -110,7 +109,8 @@ int Run(Job job) {
         check.requireIcon = false; // the contact sheet draws the icon afterwards
         json unchecked = level;
         unchecked.erase("icon");
-        const std::vector<std::string> faults = LevelValidator::CheckLevelText(unchecked.dump(), job.out, dir.string(), check);
+        const std::vector<std::string> faults =
+            LevelValidator::CheckLevelText(unchecked.dump(), job.out, dir.string(), check);
         for (const std::string& f : faults) std::printf("%s\n", f.c_str());
         if (!faults.empty()) {
             std::fprintf(stderr, "%s: not written: the level breaks the rules above\n", job.out.c_str());
@@ -152,7 +152,8 @@ int Credits(const std::string& catalogue) {
     }
     std::printf("# Credits\n\nThe level pictures below are public-domain drawings from the Open Clip Art\n"
                 "Library (Debian's openclipart-svg package), turned into levels with svgimport.\n"
-                "Levels not listed were drawn for this game.\n\n| Level | Picture | Title | Author | Source |\n|---|---|---|---|---|\n");
+                "Levels not listed were drawn for this game.\n\n| Level | Picture | Title | Author | Source "
+                "|\n|---|---|---|---|---|\n");
     const fs::path dir = fs::path(catalogue).parent_path();
     int n = 0;
     for (const json& f : cat["levels"]) {
@@ -161,8 +162,9 @@ int Credits(const std::string& catalogue) {
         if (!f.is_string() || !ReadJson((dir / f.get<std::string>()).string(), level)) continue;
         if (!level.contains("credit") || !level["credit"].contains("author")) continue;
         const json& c = level["credit"];
-        std::printf("| %d | %s | %s | %s | %s |\n", n, level.value("name", std::string()).c_str(), c.value("title", std::string()).c_str(),
-                    c.value("author", std::string()).c_str(), c.value("source", std::string()).c_str());
+        std::printf("| %d | %s | %s | %s | %s |\n", n, level.value("name", std::string()).c_str(),
+                    c.value("title", std::string()).c_str(), c.value("author", std::string()).c_str(),
+                    c.value("source", std::string()).c_str());
     }
     return 0;
 }
@@ -192,8 +194,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "svgimport: --name is not UTF-8 text\n");
                 return 2;
             }
-        }
-        else if (a == "--icon") {
+        } else if (a == "--icon") {
             job.options.icon = next();
             job.explicitIcon = true;
         } else if (a == "--palette") {
@@ -237,38 +238,38 @@ int main(int argc, char** argv) {
     const fs::path base = fs::path(batch).parent_path();
     int failures = 0;
     for (const json& r : recipes["recipes"]) try {
-        Job j;
-        j.check = job.check;
-        if (!r.is_object() || !r.contains("svg") || !r.contains("out")) {
-            std::fprintf(stderr, "%s: a recipe needs \"svg\" and \"out\"\n", batch.c_str());
+            Job j;
+            j.check = job.check;
+            if (!r.is_object() || !r.contains("svg") || !r.contains("out")) {
+                std::fprintf(stderr, "%s: a recipe needs \"svg\" and \"out\"\n", batch.c_str());
+                ++failures;
+                continue;
+            }
+            const fs::path svg(r["svg"].get<std::string>());
+            j.svg = svg.is_absolute() ? svg.string() : (base / svg).lexically_normal().string();
+            j.out = (base / r["out"].get<std::string>()).lexically_normal().string();
+            j.options.name = r.value("name", std::string());
+            if (r.contains("icon")) {
+                j.options.icon = r["icon"].get<std::string>();
+                j.explicitIcon = true;
+            }
+            if (r.contains("palette") && !ParsePalette(r["palette"].get<std::string>(), j.options.palette)) {
+                std::fprintf(stderr, "%s: %s: bad palette\n", batch.c_str(), j.out.c_str());
+                ++failures;
+                continue;
+            }
+            j.options.colorBound = r.value("colorBound", false);
+            if (r.contains("inverse")) ParseList(r["inverse"].get<std::string>(), j.options.inverseOutlines);
+            j.options.maxOutlines = r.value("maxOutlines", j.options.maxOutlines);
+            j.options.minAreaSize = r.value("minArea", j.options.minAreaSize);
+            j.options.maxAreas = r.value("maxAreas", j.options.maxAreas);
+            j.options.creditSource = r.value("source", std::string());
+            j.options.creditLicense = r.value("license", std::string());
+            failures += RunGuarded(j) != 0;
+        } catch (const json::exception& e) { // a field of the wrong type
+            std::fprintf(stderr, "%s: a recipe cannot be read: %s\n", batch.c_str(), e.what());
             ++failures;
-            continue;
         }
-        const fs::path svg(r["svg"].get<std::string>());
-        j.svg = svg.is_absolute() ? svg.string() : (base / svg).lexically_normal().string();
-        j.out = (base / r["out"].get<std::string>()).lexically_normal().string();
-        j.options.name = r.value("name", std::string());
-        if (r.contains("icon")) {
-            j.options.icon = r["icon"].get<std::string>();
-            j.explicitIcon = true;
-        }
-        if (r.contains("palette") && !ParsePalette(r["palette"].get<std::string>(), j.options.palette)) {
-            std::fprintf(stderr, "%s: %s: bad palette\n", batch.c_str(), j.out.c_str());
-            ++failures;
-            continue;
-        }
-        j.options.colorBound = r.value("colorBound", false);
-        if (r.contains("inverse")) ParseList(r["inverse"].get<std::string>(), j.options.inverseOutlines);
-        j.options.maxOutlines = r.value("maxOutlines", j.options.maxOutlines);
-        j.options.minAreaSize = r.value("minArea", j.options.minAreaSize);
-        j.options.maxAreas = r.value("maxAreas", j.options.maxAreas);
-        j.options.creditSource = r.value("source", std::string());
-        j.options.creditLicense = r.value("license", std::string());
-        failures += RunGuarded(j) != 0;
-    } catch (const json::exception& e) { // a field of the wrong type
-        std::fprintf(stderr, "%s: a recipe cannot be read: %s\n", batch.c_str(), e.what());
-        ++failures;
-    }
     std::printf("svgimport: %zu recipes, %d failed\n", recipes["recipes"].size(), failures);
     return failures == 0 ? 0 : 1;
 }

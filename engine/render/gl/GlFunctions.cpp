@@ -27,11 +27,11 @@ bool GlFunctions::Load(GetProcAddress loader, std::string* missing) {
     }
     bool ok = true;
     // Function pointers from the loader are cast through the table's own types.
-#define SB_GL_LOAD(ret, name, params)                                                \
-    name = reinterpret_cast<ret(*) params>(loader("gl" #name));                      \
-    if (!name && ok) {                                                               \
-        ok = false;                                                                  \
-        if (missing) *missing = "gl" #name;                                          \
+#define SB_GL_LOAD(ret, name, params)                                                                                  \
+    name = reinterpret_cast<ret(*) params>(loader("gl" #name));                                                        \
+    if (!name && ok) {                                                                                                 \
+        ok = false;                                                                                                    \
+        if (missing) *missing = "gl" #name;                                                                            \
     }
     SB_GL_FUNCTION_LIST(SB_GL_LOAD)
 #undef SB_GL_LOAD

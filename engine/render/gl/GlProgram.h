@@ -50,7 +50,6 @@ public:
     float lastOpacity = -1.0f;
     Matrix4 lastModel{}; // zero after linking, as GL starts every uniform at zero
 
-
     // The value a property takes when nothing sets it: "_Color" white,
     // "_MainTex_ST" no tiling, then the program's own defaults, others zero.
     static Vec4 DefaultValue(std::string_view propertyName, const Defaults& defaults = {});

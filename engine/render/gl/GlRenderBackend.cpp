@@ -142,8 +142,7 @@ bool GlRenderBackend::RecoverFromContextLoss(std::string* error) {
         for (auto& [uid, t] : textures) FreeTexture(t);
         if (whiteTexture) GL().DeleteTextures(1, &whiteTexture);
         shaders.Clear();
-        for (int i = 0; i < 64 && GL().GetError() != NO_ERROR; ++i) {
-        }
+        for (int i = 0; i < 64 && GL().GetError() != NO_ERROR; ++i) {}
     }
     meshes.clear();
     textures.clear();
@@ -307,8 +306,8 @@ void GlRenderBackend::Submit(const Mesh& mesh, const Material& material, const M
     ++frame.draws;
 }
 
-void GlRenderBackend::SetUniforms(GlProgram& program, const Material& material,
-                                  const MaterialPropertyBlock* overrides, const Texture* mainTexture) {
+void GlRenderBackend::SetUniforms(GlProgram& program, const Material& material, const MaterialPropertyBlock* overrides,
+                                  const Texture* mainTexture) {
     auto& f = GL();
     for (GlProgram::Uniform& u : program.Uniforms()) {
         const MaterialProperty* prop = overrides ? overrides->Find(u.propertyId) : nullptr;
@@ -525,8 +524,7 @@ void GlRenderBackend::UploadTexture(const Texture2D& texture, GpuTexture& gpu, i
     const void* pixels = complete && w > 0 && h > 0 ? texture.Pixels().data() : nullptr;
     if (fresh || gpu.width != w || gpu.height != h)
         f.TexImage2D(TEXTURE_2D, 0, static_cast<GLint>(RGBA8), w, h, 0, RGBA, UNSIGNED_BYTE, pixels);
-    else if (pixels)
-        f.TexSubImage2D(TEXTURE_2D, 0, 0, 0, w, h, RGBA, UNSIGNED_BYTE, pixels);
+    else if (pixels) f.TexSubImage2D(TEXTURE_2D, 0, 0, 0, w, h, RGBA, UNSIGNED_BYTE, pixels);
     gpu.width = w;
     gpu.height = h;
     gpu.version = texture.Version();

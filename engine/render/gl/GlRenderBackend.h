@@ -17,7 +17,7 @@ class Texture2D;
 // Counts of what the backend did in a frame (tests, benchmarks).
 struct GlRenderStats {
     int draws = 0;
-    int skippedDraws = 0;   // no mesh data, bad indices or no program
+    int skippedDraws = 0; // no mesh data, bad indices or no program
     int meshUploads = 0;
     int textureUploads = 0;
     int programBinds = 0;

@@ -91,9 +91,9 @@ void GlShaderLibrary::Build(Entry& entry) {
         } else {
             std::string log;
             const std::string label = entry.name + " pass " + std::to_string(i);
-            program = GlProgram::Build(label, Assemble("#define VERTEX 1\n", pass.defines, pass.source),
-                                       Assemble("#define FRAGMENT 1\n", pass.defines, pass.source), log,
-                                       recipe->defaults);
+            program =
+                GlProgram::Build(label, Assemble("#define VERTEX 1\n", pass.defines, pass.source),
+                                 Assemble("#define FRAGMENT 1\n", pass.defines, pass.source), log, recipe->defaults);
             ++builds;
             if (!program) Log::Error("Shader " + log);
         }

@@ -18,7 +18,8 @@ int Autoplay::Run(eng::Engine& engine, const std::function<bool()>& present, con
     std::error_code ec;
     std::filesystem::create_directories(settings.outDir, ec);
     if (ec) {
-        std::fprintf(stderr, "autoplay: cannot make the folder %s: %s\n", settings.outDir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "autoplay: cannot make the folder %s: %s\n", settings.outDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     eng::EngineHarness harness(engine, settings.frameTime);
@@ -30,8 +31,8 @@ int Autoplay::Run(eng::Engine& engine, const std::function<bool()>& present, con
         if (settings.shotsEvery > 0 && frame % settings.shotsEvery == 0) {
             eng::Screenshot shot;
             if (shot.Capture(rs.Backend(), nullptr, rs.ScreenWidth(), rs.ScreenHeight()))
-                shot.WritePng((std::filesystem::path(settings.shotsDir) / eng::HeadlessRunner::ShotName(frame)).string(),
-                              true);
+                shot.WritePng(
+                    (std::filesystem::path(settings.shotsDir) / eng::HeadlessRunner::ShotName(frame)).string(), true);
         }
         return !present || present();
     };

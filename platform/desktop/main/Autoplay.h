@@ -15,8 +15,8 @@ public:
         std::string outDir = "autoplay";
         float frameTime = 1.0f / 60.0f;
         int shotsEvery = 0; // and a PNG every N frames into shotsDir
-    std::string shotsDir;
-    float winPause = 2.7f; // seconds between the win and its picture: the win panel has come in whole
+        std::string shotsDir;
+        float winPause = 2.7f; // seconds between the win and its picture: the win panel has come in whole
     };
 
     // Returns the process exit code: 0 when every level was won.

@@ -35,14 +35,13 @@ struct GameOptions {
     bool debug = false;
 };
 
-const char* kGameUsage =
-    "Game options:\n"
-    "  --autoplay N      the scripted player plays N levels from start-up, then the program ends\n"
-    "  --level N         start at level N (the player record keeps it)\n"
-    "  --out DIR         where --autoplay writes a PNG of each win (default: autoplay)\n"
-    "  --content DIR     the game's content folder (default: found beside the program)\n"
-    "  --deployment FILE deployment settings of the ad and analytics stand-ins\n"
-    "  --debug           show the developer overlay (level jump) from the start; F1 toggles it\n";
+const char* kGameUsage = "Game options:\n"
+                         "  --autoplay N      the scripted player plays N levels from start-up, then the program ends\n"
+                         "  --level N         start at level N (the player record keeps it)\n"
+                         "  --out DIR         where --autoplay writes a PNG of each win (default: autoplay)\n"
+                         "  --content DIR     the game's content folder (default: found beside the program)\n"
+                         "  --deployment FILE deployment settings of the ad and analytics stand-ins\n"
+                         "  --debug           show the developer overlay (level jump) from the start; F1 toggles it\n";
 
 // Takes the game's own options out of args; what is left is the platform's.
 bool TakeGameOptions(std::vector<std::string>& args, GameOptions& out, std::string& error) {
@@ -165,9 +164,9 @@ int main(int argc, char** argv) {
         game.autoplay > 0 ? (fs::path(game.outDir) / "records").string() : (dataFolder.empty() ? "." : dataFolder);
     sdk::Services::StartLocal(deployment, recordFolder);
     // Finished pictures beside the record (an autoplay keeps its own in its output folder).
-    const std::string pictures = game.autoplay > 0 ? (fs::path(game.outDir) / "pictures").string()
-                                 : dataFolder.empty()  ? std::string()
-                                                       : dataFolder + "pictures";
+    const std::string pictures = game.autoplay > 0    ? (fs::path(game.outDir) / "pictures").string()
+                                 : dataFolder.empty() ? std::string()
+                                                      : dataFolder + "pictures";
     if (!pictures.empty()) PictureStore::Use(std::make_unique<FilePictureStore>(pictures));
     // Writes still under way finish before the program ends.
     struct StoreCloser {

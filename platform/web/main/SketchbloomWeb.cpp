@@ -32,7 +32,6 @@ EMSCRIPTEN_KEEPALIVE const char* sb_state() { return eng::WebHost::Get().StateJs
 EMSCRIPTEN_KEEPALIVE void sb_page_hide() { eng::WebHost::Get().PageHide(); }
 EMSCRIPTEN_KEEPALIVE void sb_page_show() { eng::WebHost::Get().PageShow(); }
 EMSCRIPTEN_KEEPALIVE void sb_page_cover(int covered) { eng::WebHost::Get().SetCovered(covered != 0); }
-
 }
 
 int main() {

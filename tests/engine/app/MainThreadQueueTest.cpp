@@ -82,7 +82,8 @@ TEST_F(QueueTest, ManyPostersLoseNothingAndKeepEachPostersOrder) {
     for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([&, t] {
             while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < kEach; ++i) MainThreadQueue::Post([&seen, t, i] { seen[static_cast<size_t>(t)].push_back(i); });
+            for (int i = 0; i < kEach; ++i)
+                MainThreadQueue::Post([&seen, t, i] { seen[static_cast<size_t>(t)].push_back(i); });
         });
     go = true;
     // Frames run while the posters are still posting.

@@ -17,10 +17,13 @@ const char* kHeader4 = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric
 std::string Default4(const std::string& iface, const char* flags = "0003") {
     return iface + "\t00000000\t010200C0\t" + flags + "\t0\t0\t0\t00000000\t0\t0\t0\n";
 }
-std::string Local4(const std::string& iface) { return iface + "\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"; }
+std::string Local4(const std::string& iface) {
+    return iface + "\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+}
 std::string Default6(const std::string& iface) {
     return "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fd000000000000000000000000000001 "
-           "00000400 00000010 00000000 00000003     " + iface + "\n";
+           "00000400 00000010 00000000 00000003     " +
+           iface + "\n";
 }
 // The loopback's unreachable default that every kernel lists.
 const std::string kLoopback6 = "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
@@ -34,17 +37,29 @@ TEST(SystemReachability, NeedsAnInterfaceOtherThanLoopbackUpWithADefaultRoute) {
         NetworkReachability expected;
     };
     const Case cases[] = {
-        {"ethernet", kHeader4 + Default4("eth0") + Local4("eth0"), kLoopback6, {"eth0", "lo"},
+        {"ethernet",
+         kHeader4 + Default4("eth0") + Local4("eth0"),
+         kLoopback6,
+         {"eth0", "lo"},
          NetworkReachability::ReachableViaLocalAreaNetwork},
         {"nothing_but_loopback", kHeader4, kLoopback6, {"lo"}, NetworkReachability::NotReachable},
         {"local_routes_only", kHeader4 + Local4("eth0"), kLoopback6, {"eth0", "lo"}, NetworkReachability::NotReachable},
         {"default_route_on_a_down_link", kHeader4 + Default4("wlan0"), "", {"lo"}, NetworkReachability::NotReachable},
         {"default_route_not_up", kHeader4 + Default4("eth0", "0002"), "", {"eth0"}, NetworkReachability::NotReachable},
-        {"ipv6_only", kHeader4, Default6("wlp2s0") + kLoopback6, {"wlp2s0"},
+        {"ipv6_only",
+         kHeader4,
+         Default6("wlp2s0") + kLoopback6,
+         {"wlp2s0"},
          NetworkReachability::ReachableViaLocalAreaNetwork},
-        {"mobile_broadband", kHeader4 + Default4("wwan0"), "", {"wwan0"},
+        {"mobile_broadband",
+         kHeader4 + Default4("wwan0"),
+         "",
+         {"wwan0"},
          NetworkReachability::ReachableViaCarrierDataNetwork},
-        {"broadband_and_wifi", kHeader4 + Default4("wwan0") + Default4("wlan0"), "", {"wwan0", "wlan0"},
+        {"broadband_and_wifi",
+         kHeader4 + Default4("wwan0") + Default4("wlan0"),
+         "",
+         {"wwan0", "wlan0"},
          NetworkReachability::ReachableViaLocalAreaNetwork},
         {"empty_tables", "", "", {}, NetworkReachability::NotReachable},
         {"garbage", "x\n\n\t\t\nIface\n", "zz 1\n", {"x"}, NetworkReachability::NotReachable},

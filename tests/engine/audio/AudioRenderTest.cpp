@@ -66,10 +66,8 @@ TEST_P(AudioRenderTest, MusicGroupLevelDecidesWhileTheEffectStillSounds) {
         // 0.5 .. 1.5 s: the music alone (RMS 0.28 when heard); the loop
         // carries it past the clip's end at 1 s.
         const float later = Rms(wav, ch, 0.5f, 1.5f);
-        if (c.musicHeard)
-            EXPECT_NEAR(later, 0.4f / std::sqrt(2.0f), 0.01f);
-        else
-            EXPECT_EQ(later, 0.0f);
+        if (c.musicHeard) EXPECT_NEAR(later, 0.4f / std::sqrt(2.0f), 0.01f);
+        else EXPECT_EQ(later, 0.0f);
     }
     EXPECT_FALSE(effect->isPlaying()) << "render time counts as play time";
     EXPECT_TRUE(music->isPlaying());

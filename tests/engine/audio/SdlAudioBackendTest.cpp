@@ -26,10 +26,8 @@ protected:
         hadValue = v != nullptr;
     }
     void TearDown() override {
-        if (hadValue)
-            setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
+        if (hadValue) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+        else unsetenv("SDL_AUDIODRIVER");
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     std::string saved;
@@ -87,15 +85,9 @@ TEST_F(SdlDriverEnv, MainThreadDrivesVoicesWhileTheDeviceMixes) {
     src->loop = true;
     for (int i = 0; i < 400; ++i) {
         switch (i % 5) {
-        case 0:
-            src->Play();
-            break;
-        case 1:
-            src->PlayOneShot(clip, 0.5f);
-            break;
-        case 2:
-            src->Pause();
-            break;
+        case 0: src->Play(); break;
+        case 1: src->PlayOneShot(clip, 0.5f); break;
+        case 2: src->Pause(); break;
         case 3:
             src->UnPause();
             mixer->SetFloat("Fx", -static_cast<float>(i % 40));

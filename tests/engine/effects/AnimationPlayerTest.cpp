@@ -56,11 +56,11 @@ TEST_F(AnimationPlayerTest, TheDefaultClipDrivesScaleOpacityAndPosition) {
     player->clip = PopClip(AnimationWrap::Once);
     ASSERT_TRUE(player->Play());
     const SampleCase cases[] = {
-        {0, 0.0f, 0.0f, 1.0f, 0.0f, true},     // applied at once by Play
-        {15, 0.5f, 1.0f, 1.0f, 22.5f, true},   // 0.25 s
-        {45, 1.0f, 3.0f, 0.5f, 67.5f, true},   // 0.75 s
-        {60, 1.0f, 4.0f, 0.0f, 90.0f, false},  // the end: stopped on the last values
-        {90, 1.0f, 4.0f, 0.0f, 90.0f, false},  // and stays there
+        {0, 0.0f, 0.0f, 1.0f, 0.0f, true},    // applied at once by Play
+        {15, 0.5f, 1.0f, 1.0f, 22.5f, true},  // 0.25 s
+        {45, 1.0f, 3.0f, 0.5f, 67.5f, true},  // 0.75 s
+        {60, 1.0f, 4.0f, 0.0f, 90.0f, false}, // the end: stopped on the last values
+        {90, 1.0f, 4.0f, 0.0f, 90.0f, false}, // and stays there
     };
     int done = 0;
     for (const SampleCase& c : cases) {

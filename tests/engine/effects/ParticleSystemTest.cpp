@@ -224,10 +224,10 @@ TEST_F(ParticleSystemTest, GravityAndDragShapeTheFlight) {
 struct ConeCase {
     const char* name;
     ParticleEmitShape shape;
-    float angle;      // shapeAngle
+    float angle;       // shapeAngle
     float emitterTurn; // degrees about z
-    float maxOff;     // largest angle from the emitter's up axis expected
-    float minSpread;  // at least this much spread between directions
+    float maxOff;      // largest angle from the emitter's up axis expected
+    float minSpread;   // at least this much spread between directions
 };
 
 TEST_F(ParticleSystemTest, DirectionsStayInsideTheCone) {

@@ -53,7 +53,10 @@ TEST(LineUtilitySimplify, OpenPolylines) {
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}},
          0.5f,
          {{0, 0}, {3, 0}, {3, 3}}},
-        {"closed input measures from the end point", {{0, 0}, {2, 2.5f}, {5, 5}, {0, 0}}, 1.0f, {{0, 0}, {5, 5}, {0, 0}}},
+        {"closed input measures from the end point",
+         {{0, 0}, {2, 2.5f}, {5, 5}, {0, 0}},
+         1.0f,
+         {{0, 0}, {5, 5}, {0, 0}}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

@@ -174,7 +174,8 @@ TEST_F(GlBackendTest, OpacityScalesTheOutputAlpha) {
         const eng::Screenshot shot = Frame();
         const uint8_t* p = shot.At(kWidth / 2, kHeight / 2);
         const Color got{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-        EXPECT_TRUE(ColorNear(got, {c.expectedGrey, c.expectedGrey, c.expectedGrey, 1}, 0.01f)) << "opacity " << c.opacity;
+        EXPECT_TRUE(ColorNear(got, {c.expectedGrey, c.expectedGrey, c.expectedGrey, 1}, 0.01f))
+            << "opacity " << c.opacity;
     }
     Render().RemoveOverlay(&overlay);
 }

@@ -64,9 +64,10 @@ eng::Screenshot GlTest::ReadScreen() {
 eng::Color GlTest::PixelAt(const eng::Screenshot& shot, eng::Vec2 world) const {
     const eng::Vec3 s = camera->WorldToScreenPoint({world.x, world.y, 0});
     // A probe off the frame is a fault of the test, not a transparent pixel.
-    if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) && s.y < static_cast<float>(shot.height))) {
-        ADD_FAILURE() << "pixel probe at world (" << world.x << ", " << world.y << ") lands off the " << shot.width << "x"
-                      << shot.height << " frame at (" << s.x << ", " << s.y << ")";
+    if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) &&
+          s.y < static_cast<float>(shot.height))) {
+        ADD_FAILURE() << "pixel probe at world (" << world.x << ", " << world.y << ") lands off the " << shot.width
+                      << "x" << shot.height << " frame at (" << s.x << ", " << s.y << ")";
         return eng::Color::Clear();
     }
     const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
@@ -79,7 +80,7 @@ eng::Color GlTest::PixelAt(const eng::Screenshot& shot, eng::Vec2 world) const {
         std::fabs(a.a - e.a) <= tolerance)
         return ::testing::AssertionSuccess();
     char text[160];
-    std::snprintf(text, sizeof(text), "got (%.3f, %.3f, %.3f, %.3f), expected (%.3f, %.3f, %.3f, %.3f) within %.3f", a.r,
-                  a.g, a.b, a.a, e.r, e.g, e.b, e.a, tolerance);
+    std::snprintf(text, sizeof(text), "got (%.3f, %.3f, %.3f, %.3f), expected (%.3f, %.3f, %.3f, %.3f) within %.3f",
+                  a.r, a.g, a.b, a.a, e.r, e.g, e.b, e.a, tolerance);
     return ::testing::AssertionFailure() << text;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string GoldenPath(const std::string& name) { return std::string(SB_SOURCE_DIR) + "/tests/golden/" + name + ".png"; }
+std::string GoldenPath(const std::string& name) {
+    return std::string(SB_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+}
 std::string OutPath(const std::string& name) { return std::string(SB_PIXEL_OUT) + "/" + name; }
 
 bool Regenerating() {
@@ -27,11 +29,11 @@ bool Regenerating() {
     }
     eng::Screenshot golden;
     if (!golden.ReadPng(GoldenPath(name)))
-        return ::testing::AssertionFailure() << "no golden " << GoldenPath(name)
-                                             << " (make it with SB_UPDATE_GOLDENS=1 and look at it)";
+        return ::testing::AssertionFailure()
+               << "no golden " << GoldenPath(name) << " (make it with SB_UPDATE_GOLDENS=1 and look at it)";
     if (golden.width != frame.width || golden.height != frame.height)
-        return ::testing::AssertionFailure() << "size " << frame.width << "x" << frame.height << ", golden "
-                                             << golden.width << "x" << golden.height;
+        return ::testing::AssertionFailure()
+               << "size " << frame.width << "x" << frame.height << ", golden " << golden.width << "x" << golden.height;
     eng::Screenshot diff = frame;
     int differing = 0, worst = 0;
     for (int y = 0; y < frame.height; ++y)
@@ -41,7 +43,8 @@ bool Regenerating() {
             int d = 0;
             for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c])));
             worst = std::max(worst, d);
-            uint8_t* out = diff.rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4u;
+            uint8_t* out = diff.rgba.data() +
+                           (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4u;
             const uint8_t grey = static_cast<uint8_t>((a[0] + a[1] + a[2]) / 6 + 128);
             if (d > tolerance) {
                 ++differing;

@@ -142,7 +142,8 @@ TEST_F(GoldenSceneTest, StrokeHalfRevealedWithDotsAndGuide) {
     const std::vector<Vec2> guide = kit::Along(path, 2.5f);
     ASSERT_GE(guide.size(), 8u);
     const size_t ahead = guide.size() * 3 / 4;
-    EXPECT_TRUE(ColorNear(PixelAt(shot, (guide[ahead] + guide[ahead + 1]) * 0.5f), kPaper, 0.01f)) << "line shown ahead";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, (guide[ahead] + guide[ahead + 1]) * 0.5f), kPaper, 0.01f))
+        << "line shown ahead";
     EXPECT_TRUE(ColorNear(PixelAt(shot, guide[ahead]), kGuide, 0.05f)) << "a guide dot ahead";
 }
 

@@ -115,10 +115,10 @@ TEST_F(MaterialPixelTest, PaintStrokeHasRoundCapsAndASolidBody) {
         bool painted;
     };
     const Probe probes[] = {
-        {{0, 0}, true},      {{0, 3}, true},       {{0, -3}, true},     // body
-        {{-8, 0}, true},     {{8, 0}, true},       {{-7, 1.5f}, true},  // inside the caps
-        {{-8.6f, 3.5f}, false}, {{8.6f, -3.5f}, false},                // cap corners cut round
-        {{0, 4.6f}, false},  {{-9.6f, 0}, false},                       // beyond the rim
+        {{0, 0}, true},         {{0, 3}, true},         {{0, -3}, true},    // body
+        {{-8, 0}, true},        {{8, 0}, true},         {{-7, 1.5f}, true}, // inside the caps
+        {{-8.6f, 3.5f}, false}, {{8.6f, -3.5f}, false},                     // cap corners cut round
+        {{0, 4.6f}, false},     {{-9.6f, 0}, false},                        // beyond the rim
     };
     for (const Probe& p : probes) {
         const Color c = PixelAt(shot, p.at);
@@ -188,7 +188,8 @@ TEST_F(MaterialPixelTest, PatternFollowsItsTilingAndAlpha) {
     pattern->SetFloat("_Alpha", 0.5f);
     const eng::Screenshot half = Frame();
     bool sawHalf = false;
-    for (float x = -7.9f; x < 7.9f && !sawHalf; x += 0.05f) sawHalf = std::fabs(PixelAt(half, {x, -7.5f}).r - 0.5f) < 0.03f;
+    for (float x = -7.9f; x < 7.9f && !sawHalf; x += 0.05f)
+        sawHalf = std::fabs(PixelAt(half, {x, -7.5f}).r - 0.5f) < 0.03f;
     EXPECT_TRUE(sawHalf) << "the darkest stripe pixels are half-way to white";
 }
 

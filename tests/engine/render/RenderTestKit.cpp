@@ -93,7 +93,8 @@ std::shared_ptr<eng::Mesh> Strokes(const std::vector<std::pair<Vec2, Vec2>>& str
         const float len = Vec2::Distance(a, b);
         const int count = static_cast<int>(std::floor(len * 0.5f)) + 1;
         for (int i = 0; i < count; ++i)
-            AddPiece(*m, Vec2::Lerp(a, b, static_cast<float>(i) / count), Vec2::Lerp(a, b, static_cast<float>(i + 1) / count), w);
+            AddPiece(*m, Vec2::Lerp(a, b, static_cast<float>(i) / count),
+                     Vec2::Lerp(a, b, static_cast<float>(i + 1) / count), w);
     }
     return m;
 }
@@ -105,7 +106,8 @@ std::shared_ptr<eng::Mesh> Dots(const std::vector<Vec2>& centers, float r) {
     std::vector<uint32_t> idx;
     for (Vec2 c : centers) {
         const uint32_t b = static_cast<uint32_t>(v.size());
-        v.insert(v.end(), {Vec3{c.x - r, c.y - r, 0}, Vec3{c.x - r, c.y + r, 0}, Vec3{c.x + r, c.y - r, 0}, Vec3{c.x + r, c.y + r, 0}});
+        v.insert(v.end(), {Vec3{c.x - r, c.y - r, 0}, Vec3{c.x - r, c.y + r, 0}, Vec3{c.x + r, c.y - r, 0},
+                           Vec3{c.x + r, c.y + r, 0}});
         uv.insert(uv.end(), {Vec2{0, 0}, Vec2{0, 1}, Vec2{1, 0}, Vec2{1, 1}});
         idx.insert(idx.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
     }

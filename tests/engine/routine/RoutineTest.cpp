@@ -230,7 +230,8 @@ TEST_F(RoutineTest, InvokeRunsOnceAfterGameSeconds) {
         Host* h = GameObject::Create("h")->AddComponent<Host>();
         e.time.timeScale = c.timeScale;
         std::vector<uint64_t> calls;
-        h->Invoke("go", [&] { calls.push_back(e.time.frameCount); }, c.seconds);
+        h->Invoke(
+            "go", [&] { calls.push_back(e.time.frameCount); }, c.seconds);
         EXPECT_TRUE(h->IsInvoking("go"));
         EXPECT_FALSE(h->IsInvoking("other"));
         for (int i = 0; i < 150; ++i) e.Frame(kDt);
@@ -241,16 +242,21 @@ TEST_F(RoutineTest, InvokeRunsOnceAfterGameSeconds) {
 
 TEST_F(RoutineTest, CancelInvokeByNameOrAll) {
     Journal j;
-    host->Invoke("a", [&] { j.push_back("a"); }, 0.1f);
-    host->Invoke("b", [&] { j.push_back("b"); }, 0.1f);
-    host->Invoke("c", [&] { j.push_back("c"); }, 0.1f);
+    host->Invoke(
+        "a", [&] { j.push_back("a"); }, 0.1f);
+    host->Invoke(
+        "b", [&] { j.push_back("b"); }, 0.1f);
+    host->Invoke(
+        "c", [&] { j.push_back("c"); }, 0.1f);
     host->CancelInvoke("a");
     EXPECT_FALSE(host->IsInvoking("a"));
     EXPECT_TRUE(host->IsInvoking("b"));
     Run(10);
     EXPECT_EQ(j, (Journal{"b", "c"}));
-    host->Invoke("d", [&] { j.push_back("d"); }, 0.1f);
-    host->Invoke("e", [&] { j.push_back("e"); }, 0.1f);
+    host->Invoke(
+        "d", [&] { j.push_back("d"); }, 0.1f);
+    host->Invoke(
+        "e", [&] { j.push_back("e"); }, 0.1f);
     host->CancelInvoke();
     Run(10);
     EXPECT_EQ(j, (Journal{"b", "c"}));
@@ -267,7 +273,8 @@ TEST_F(RoutineTest, InvokedCallCanInvokeAgainAndDestroyedOwnerIsSkipped) {
 
     int calls = 0;
     Host* doomed = GameObject::Create("doomed")->AddComponent<Host>();
-    doomed->Invoke("x", [&] { ++calls; }, 0.1f);
+    doomed->Invoke(
+        "x", [&] { ++calls; }, 0.1f);
     engine.Destroy(doomed->gameObject().Root());
     Run(30);
     EXPECT_EQ(calls, 0);
@@ -308,7 +315,8 @@ TEST_F(RoutineTest, FrameRunsStagesInTheDocumentedOrder) {
         j.push_back("tween");
     });
     host->StartRoutine(Ticker(&j, "routine"));
-    host->Invoke("call", [&] { j.push_back("delayed call"); }, 0.02f); // due in frame 2
+    host->Invoke(
+        "call", [&] { j.push_back("delayed call"); }, 0.02f); // due in frame 2
     Run(1);
     j.clear();
     engine.GetSystem<Input>().QueueTouch(0, TouchEvent::Down, {1, 1});

@@ -26,7 +26,12 @@ struct TeardownWitness : Component {
 // engine is always the newest one still alive, never a destroyed one.
 TEST(EngineCurrentTest, DestroyingInAnyOrderLeavesTheNewestLiveEngineCurrent) {
     const std::array<std::array<int, 3>, 6> orders = {{
-        {2, 1, 0}, {0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1},
+        {2, 1, 0},
+        {0, 1, 2},
+        {1, 0, 2},
+        {0, 2, 1},
+        {1, 2, 0},
+        {2, 0, 1},
     }};
     Engine* const outside = CurrentOrNull();
     for (const auto& order : orders) {

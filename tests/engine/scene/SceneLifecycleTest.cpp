@@ -86,10 +86,10 @@ TEST_F(SceneTest, ComponentsWithoutStepsAreLeftOutAndTheRestKeepCreationOrder) {
     engine.Frame(0.016f);
     engine.Frame(0.016f);
     const std::vector<std::string> twoFrames = {
-        "a:Awake",  "a:OnEnable", "b:Awake",      "b:OnEnable",   "b:OnDisable", "a:Start",      "n:Start",
-        "b:OnEnable", "u:Start",  "b:Start",      "a:Update",     "u:Update",    "b:Update",     "a:LateUpdate",
-        "l:LateUpdate", "b:LateUpdate", "a:Update", "u:Update",   "b:Update",    "a:LateUpdate", "l:LateUpdate",
-        "b:LateUpdate"};
+        "a:Awake",  "a:OnEnable",   "b:Awake",      "b:OnEnable",   "b:OnDisable", "a:Start",
+        "n:Start",  "b:OnEnable",   "u:Start",      "b:Start",      "a:Update",    "u:Update",
+        "b:Update", "a:LateUpdate", "l:LateUpdate", "b:LateUpdate", "a:Update",    "u:Update",
+        "b:Update", "a:LateUpdate", "l:LateUpdate", "b:LateUpdate"};
     EXPECT_EQ(log, twoFrames);
 
     // Destroyed in the middle of the steps, and one added by an Update: the
@@ -104,10 +104,10 @@ TEST_F(SceneTest, ComponentsWithoutStepsAreLeftOutAndTheRestKeepCreationOrder) {
     };
     engine.Frame(0.016f);
     engine.Frame(0.016f);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:Update", "u:Update", "a:OnDisable", "a:OnDestroy", "c:Awake",
-                                             "c:OnEnable", "b:Update", "l:LateUpdate", "b:LateUpdate", "c:Start",
-                                             "u:Update", "b:Update", "c:Update", "l:LateUpdate", "b:LateUpdate",
-                                             "c:LateUpdate"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a:Update", "u:Update", "a:OnDisable", "a:OnDestroy", "c:Awake", "c:OnEnable",
+                                        "b:Update", "l:LateUpdate", "b:LateUpdate", "c:Start", "u:Update", "b:Update",
+                                        "c:Update", "l:LateUpdate", "b:LateUpdate", "c:LateUpdate"}));
     // Still stepped after the lists were tidied between frames.
     log.clear();
     late->SetEnabled(false);

@@ -54,12 +54,18 @@ TEST_F(TransformTest, TheKeptWorldMatrixFollowsEveryChangeUpAndDownTheTree) {
         {"the middle is mirrored", [&] { mid->transform.localScale.x = -2.0f; }},
         {"the root moves", [&] { root->transform.localPosition.y = 9.0f; }},
         {"the root turns by a hair", [&] { root->transform.localRotation.z = std::nextafter(0.0f, 1.0f); }},
-        {"the world position is set", [&] { leaf->transform.SetPosition({4, 4, 0}); }},
+        {"the world position is set",
+         [&] {
+             leaf->transform.SetPosition({4, 4, 0});
+         }},
         {"the middle is moved under another parent", [&] { mid->SetParent(other, true); }},
         {"the other parent moves", [&] { other->transform.localPosition.z = -3.0f; }},
         {"the middle is moved to the top", [&] { mid->SetParent(nullptr, false); }},
         {"the old root moves (no longer above)", [&] { root->transform.localPosition.x = 100.0f; }},
-        {"a scale of zero", [&] { leaf->transform.localScale = {0, 0, 0}; }},
+        {"a scale of zero",
+         [&] {
+             leaf->transform.localScale = {0, 0, 0};
+         }},
         {"a NaN", [&] { mid->transform.localPosition.x = std::nanf(""); }},
         {"the NaN goes", [&] { mid->transform.localPosition.x = 1.0f; }},
     };

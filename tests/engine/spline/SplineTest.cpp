@@ -23,7 +23,8 @@ SplinePoint Point(Vec3 position, SplinePointKind kind = SplinePointKind::Smooth,
 std::vector<SplinePoint> Ellipse(float rx, float ry) {
     const float k = 0.5522847f;
     return {Point({rx, 0}, SplinePointKind::Smooth, {0, ry * k}), Point({0, ry}, SplinePointKind::Smooth, {-rx * k, 0}),
-            Point({-rx, 0}, SplinePointKind::Smooth, {0, -ry * k}), Point({0, -ry}, SplinePointKind::Smooth, {rx * k, 0})};
+            Point({-rx, 0}, SplinePointKind::Smooth, {0, -ry * k}),
+            Point({0, -ry}, SplinePointKind::Smooth, {rx * k, 0})};
 }
 
 class SplineTest : public ::testing::Test {
@@ -53,9 +54,10 @@ TEST_F(SplineTest, SamplesLandExactlyOnEveryWorldControlPoint) {
         {"closed, moved, turned and scaled", true, 13, {-11.0f, 4.0f, 0}, -71.0f, {2.0f, 2.0f, 1}, {1.7f, -0.9f, 0}},
         {"one step per segment", true, 1, {1, 1, 0}, 10.0f, {1, 1, 1}, {}},
     };
-    const std::vector<SplinePoint> pts = {
-        Point({0, 0}, SplinePointKind::Smooth, {2, 3}), Point({10, 1}, SplinePointKind::Corner, {1, -4}, {-3, 2}),
-        Point({12, 9}, SplinePointKind::SmoothFree, {0, 5}, {0, -1}), Point({3, 11}, SplinePointKind::Smooth, {-2, -2})};
+    const std::vector<SplinePoint> pts = {Point({0, 0}, SplinePointKind::Smooth, {2, 3}),
+                                          Point({10, 1}, SplinePointKind::Corner, {1, -4}, {-3, 2}),
+                                          Point({12, 9}, SplinePointKind::SmoothFree, {0, 5}, {0, -1}),
+                                          Point({3, 11}, SplinePointKind::Smooth, {-2, -2})};
     for (const LandingCase& c : cases) {
         SCOPED_TRACE(c.name);
         GameObject* parent = GameObject::Create("parent");
@@ -245,8 +247,10 @@ TEST_F(SplineTest, DefaultDensityKeepsLevelCurvesWithinHalfAPixel) {
         {"circle r10, quarter arcs", Ellipse(10, 10), true},
         {"ellipse 48x28", Ellipse(24, 14), true},
         {"circle r20, third arcs", circle3, true},
-        {"wave", {Point({0, 0}, SplinePointKind::Smooth, {3, 8}), Point({10, 0}, SplinePointKind::Smooth, {3, -8}),
-                  Point({20, 0}, SplinePointKind::Smooth, {}, {-3, -8})}, false},
+        {"wave",
+         {Point({0, 0}, SplinePointKind::Smooth, {3, 8}), Point({10, 0}, SplinePointKind::Smooth, {3, -8}),
+          Point({20, 0}, SplinePointKind::Smooth, {}, {-3, -8})},
+         false},
         {"heart 36 high",
          {Point({0, -18}, SplinePointKind::Corner, {-6, 8}, {6, 8}), Point({-18, 6}, SplinePointKind::Smooth, {2, 10}),
           Point({0, 8}, SplinePointKind::Corner, {3, 8}, {-3, 8}), Point({18, 6}, SplinePointKind::Smooth, {2, -10})},

@@ -46,8 +46,8 @@ TEST(StoreCrashSafety, KilledWriterAlwaysLeavesAWholeStateNoOlderThanTheLastSave
 
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const KilledSaver killed = KillWhileSaving([&](int fd) { WriteStatesForever(path, fd); },
-                                                   static_cast<unsigned>(delayUs(random)));
+        const KilledSaver killed =
+            KillWhileSaving([&](int fd) { WriteStatesForever(path, fd); }, static_cast<unsigned>(delayUs(random)));
         ASSERT_EQ(killed.failure, "");
         const int acked = killed.lastAcknowledged;
         if (TempFolder::Exists(path + ".tmp")) ++interruptedWrites;
@@ -55,7 +55,8 @@ TEST(StoreCrashSafety, KilledWriterAlwaysLeavesAWholeStateNoOlderThanTheLastSave
         eng::LogCapture log;
         PreferenceStore::UseFile(path);
         for (const auto& line : log.Lines())
-            EXPECT_NE(line.find("removed unfinished"), std::string::npos) << "only a leftover temp is reported: " << line;
+            EXPECT_NE(line.find("removed unfinished"), std::string::npos)
+                << "only a leftover temp is reported: " << line;
         const int a = PreferenceStore::GetInt("a", -1);
         EXPECT_GE(a, acked) << "a state whose Save returned was lost";
         EXPECT_LE(a, acked + 1);

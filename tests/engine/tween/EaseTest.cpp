@@ -8,9 +8,9 @@ using namespace eng;
 
 namespace {
 
-constexpr Ease kAllEases[] = {Ease::Linear,  Ease::InQuad,  Ease::OutQuad,   Ease::InOutQuad, Ease::InCubic,
-                              Ease::OutCubic, Ease::InOutCubic, Ease::InSine, Ease::OutSine,  Ease::InOutSine,
-                              Ease::InBack,  Ease::OutBack, Ease::InOutBack};
+constexpr Ease kAllEases[] = {Ease::Linear,   Ease::InQuad,     Ease::OutQuad,  Ease::InOutQuad, Ease::InCubic,
+                              Ease::OutCubic, Ease::InOutCubic, Ease::InSine,   Ease::OutSine,   Ease::InOutSine,
+                              Ease::InBack,   Ease::OutBack,    Ease::InOutBack};
 
 TEST(Ease, EveryEaseStartsAtZeroEndsAtOneAndClampsTime) {
     for (Ease e : kAllEases) {

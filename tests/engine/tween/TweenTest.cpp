@@ -226,8 +226,8 @@ TEST_F(TweenTest, KillFromOwnOnUpdateStopsAtOnce) {
     int completions = 0, updates = 0;
     Tween t = Value(1.0f).SetEase(Ease::Linear);
     t.OnUpdate([&] {
-        if (++updates == 10) t.Kill();
-    }).OnComplete([&] { ++completions; });
+         if (++updates == 10) t.Kill();
+     }).OnComplete([&] { ++completions; });
     Run(120);
     EXPECT_EQ(updates, 10);
     EXPECT_EQ(completions, 0);
@@ -238,10 +238,10 @@ TEST_F(TweenTest, CompleteFromOwnOnUpdateRunsCompletionOnce) {
     int completions = 0, updates = 0;
     Tween t = Value(1.0f);
     t.OnUpdate([&] {
-        ++updates;
-        t.Kill(true);
-        t.Kill(true);
-    }).OnComplete([&] { ++completions; });
+         ++updates;
+         t.Kill(true);
+         t.Kill(true);
+     }).OnComplete([&] { ++completions; });
     Run(5);
     EXPECT_EQ(updates, 2); // the first step, then the jump to the end
     EXPECT_EQ(completions, 1);

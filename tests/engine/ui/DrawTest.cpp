@@ -72,7 +72,8 @@ TEST_F(DrawScene, DrawsCanvasesBySortingOrderThenTreeOrder) {
     scene.Frame();
     std::vector<const void*> order;
     for (const RenderCommand* d : scene.Draws()) order.push_back(d->mesh);
-    EXPECT_EQ(order, (std::vector<const void*>{&u->GetMesh(), &a->GetMesh(), &a1->GetMesh(), &b->GetMesh(), &t->GetMesh()}));
+    EXPECT_EQ(order,
+              (std::vector<const void*>{&u->GetMesh(), &a->GetMesh(), &a1->GetMesh(), &b->GetMesh(), &t->GetMesh()}));
     EXPECT_EQ(scene.Draws().front()->shader, "UI");
     EXPECT_EQ(scene.Draws().front()->sortingOrder, -10);
 }
@@ -137,17 +138,35 @@ TEST_F(DrawScene, RebuildsOnlyWhenSomethingChanged) {
     RectTransform* rt = image->GetRectTransform();
     const Step steps[] = {
         {"nothing", [] {}, false},
-        {"moved", [&] { rt->anchoredPosition = {30, 40}; }, false},
-        {"scaled", [&] { image->transform().localScale = {2, 2, 1}; }, false},
+        {"moved",
+         [&] {
+             rt->anchoredPosition = {30, 40};
+         },
+         false},
+        {"scaled",
+         [&] {
+             image->transform().localScale = {2, 2, 1};
+         },
+         false},
         {"faded by a group", [&] { image->gameObject().AddComponent<CanvasGroup>()->alpha = 0.5f; }, false},
         {"same colour again", [&] { image->SetColor(Color::White()); }, false},
-        {"resized", [&] { rt->sizeDelta = {120, 100}; }, true},
-        {"recoloured", [&] { image->SetColor({1, 0, 0, 1}); }, true},
+        {"resized",
+         [&] {
+             rt->sizeDelta = {120, 100};
+         },
+         true},
+        {"recoloured",
+         [&] {
+             image->SetColor({1, 0, 0, 1});
+         },
+         true},
         {"marked dirty", [&] { image->SetVerticesDirty(); }, true},
-        {"re-enabled", [&] {
+        {"re-enabled",
+         [&] {
              image->SetEnabled(false);
              image->SetEnabled(true);
-         }, true},
+         },
+         true},
     };
     int expected = built;
     for (const Step& s : steps) {
@@ -165,7 +184,8 @@ TEST_F(DrawScene, RebuildsOnlyWhenSomethingChanged) {
 }
 
 TEST_F(DrawScene, ComponentsAddedOrRemovedLaterAreSeen) {
-    RectTransform* rt = scene.MakeRect(&canvas->gameObject(), "Late", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {50, 50});
+    RectTransform* rt =
+        scene.MakeRect(&canvas->gameObject(), "Late", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {50, 50});
     scene.Frame();
     EXPECT_TRUE(scene.Draws().empty());
     auto* image = rt->gameObject().AddComponent<Image>();

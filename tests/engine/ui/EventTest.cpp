@@ -79,7 +79,8 @@ protected:
         scene.harness.TouchDown(finger, Screen(from));
         scene.harness.Step();
         for (int i = 1; i <= steps; ++i) {
-            scene.harness.TouchMove(finger, Screen(Vec2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps))));
+            scene.harness.TouchMove(finger,
+                                    Screen(Vec2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps))));
             scene.harness.Step();
         }
         scene.harness.TouchUp(finger, Screen(to));
@@ -116,17 +117,18 @@ TEST_F(EventScene, ReleaseDecidesBetweenClickAndNoClick) {
         {"wobble under the threshold still clicks", {0, 0}, {6, 5}, false, {"down A", "up A", "click A"}},
         {"slide without drag handler, back over A, clicks", {0, 0}, {80, 0}, false, {"down A", "up A", "click A"}},
         {"released off the object does not click", {0, 0}, {400, 0}, false, {"down A", "up A"}},
-        {"a drag of the same object never clicks", {0, 0}, {60, 0}, true,
+        {"a drag of the same object never clicks",
+         {0, 0},
+         {60, 0},
+         true,
          {"down A", "begin A", "drag A", "drag A", "drag A", "up A", "end A"}},
         {"a short move on a draggable still clicks", {0, 0}, {3, 0}, true, {"down A", "up A", "click A"}},
     };
     for (const Case& c : cases) {
         log.clear();
         Image* a = Box("A", {0, 0});
-        if (c.dragHandler)
-            a->gameObject().AddComponent<DragRecorder>(&log);
-        else
-            a->gameObject().AddComponent<ClickRecorder>(&log);
+        if (c.dragHandler) a->gameObject().AddComponent<DragRecorder>(&log);
+        else a->gameObject().AddComponent<ClickRecorder>(&log);
         Slide(c.from, c.to, 3);
         EXPECT_EQ(log, c.expected) << c.name;
         scene.engine().DestroyImmediate(&a->gameObject());

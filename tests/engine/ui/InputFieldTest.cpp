@@ -84,8 +84,11 @@ TEST_F(InputFieldScene, EditingKeysAndEndings) {
         {"backspace removes the last character (a whole UTF-8 one)", "-4\xC3\xA9",
          [](InputFieldScene& s) { s.Key(KeyCode::Backspace); }, "7-4", false},
         {"escape restores the text from before", "abc", [](InputFieldScene& s) { s.Key(KeyCode::Escape); }, "7", true},
-        {"pressing elsewhere ends the edit", "12", [](InputFieldScene& s) { s.scene.harness.Tap({540, 560}); }, "712",
-         true},
+        {"pressing elsewhere ends the edit", "12",
+         [](InputFieldScene& s) {
+             s.scene.harness.Tap({540, 560});
+         },
+         "712", true},
         {"disabling ends the edit", "5", [](InputFieldScene& s) { s.field->SetEnabled(false); }, "75", true},
         {"control characters are not typed", "1\t\r\n2", [](InputFieldScene&) {}, "712", false},
     };
@@ -132,8 +135,8 @@ TEST_F(InputFieldScene, CaretBlinksAfterTheText) {
     EXPECT_TRUE(caret->ActiveSelf());
     Key(KeyCode::Return);
     EXPECT_FALSE(caret->ActiveSelf());
-    EXPECT_FALSE(scene.Canvases().Raycast({caretRect.Center().x, caretRect.Center().y}) ==
-                 caret->GetComponent<Image>()) << "the caret never takes touches";
+    EXPECT_FALSE(scene.Canvases().Raycast({caretRect.Center().x, caretRect.Center().y}) == caret->GetComponent<Image>())
+        << "the caret never takes touches";
 }
 
 TEST_F(InputFieldScene, SettingTextFromCodeShowsItAndTellsListeners) {

@@ -24,30 +24,109 @@ struct LayoutCase {
 
 // Reference 1080 x 1920. Expected rectangles worked out by hand.
 const LayoutCase kLayoutCases[] = {
-    {"centred at reference", 1080, 1920, 0.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100},
+    {"centred at reference",
+     1080,
+     1920,
+     0.0f,
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
      {440, 910, 200, 100}},
-    {"top-right corner at reference", 1080, 1920, 0.0f, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {100, 50},
+    {"top-right corner at reference",
+     1080,
+     1920,
+     0.0f,
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-20, -30},
+     {100, 50},
      {960, 1840, 100, 50}},
-    {"stretched with insets at reference", 1080, 1920, 0.0f, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {-40, -60},
+    {"stretched with insets at reference",
+     1080,
+     1920,
+     0.0f,
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-10, -10},
+     {-40, -60},
      {10, 20, 1040, 1860}},
-    {"bottom strip at reference", 1080, 1920, 0.0f, {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {0, 120},
-     {0, 50, 1080, 120}},
-    {"lower-left pivot off centre at reference", 1080, 1920, 0.0f, {0.25f, 0.75f}, {0.25f, 0.75f}, {0, 0}, {10, -20},
-     {60, 40}, {280, 1420, 60, 40}},
+    {"bottom strip at reference", 1080, 1920, 0.0f, {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {0, 120}, {0, 50, 1080, 120}},
+    {"lower-left pivot off centre at reference",
+     1080,
+     1920,
+     0.0f,
+     {0.25f, 0.75f},
+     {0.25f, 0.75f},
+     {0, 0},
+     {10, -20},
+     {60, 40},
+     {280, 1420, 60, 40}},
     // Half the pixels: everything halves.
-    {"centred at half size", 540, 960, 0.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100},
+    {"centred at half size",
+     540,
+     960,
+     0.0f,
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
      {220, 455, 100, 50}},
-    {"top-right corner at half size", 540, 960, 0.0f, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {100, 50},
+    {"top-right corner at half size",
+     540,
+     960,
+     0.0f,
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-20, -30},
+     {100, 50},
      {480, 920, 50, 25}},
-    {"stretched with insets at half size", 540, 960, 0.5f, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {-40, -60},
+    {"stretched with insets at half size",
+     540,
+     960,
+     0.5f,
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-10, -10},
+     {-40, -60},
      {5, 10, 520, 930}},
     // A taller screen matched on width keeps scale 1 and grows the canvas.
-    {"top-right on a tall screen, width matched", 1080, 2400, 0.0f, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {100, 50},
+    {"top-right on a tall screen, width matched",
+     1080,
+     2400,
+     0.0f,
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-20, -30},
+     {100, 50},
      {960, 2320, 100, 50}},
     // Matched on height: scale 2400 / 1920 = 1.25, canvas 864 x 1920.
-    {"centred on a tall screen, height matched", 1080, 2400, 1.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
-     {200, 100}, {415, 1137.5f, 250, 125}},
-    {"top-right on a tall screen, height matched", 1080, 2400, 1.0f, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {100, 50},
+    {"centred on a tall screen, height matched",
+     1080,
+     2400,
+     1.0f,
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {200, 100},
+     {415, 1137.5f, 250, 125}},
+    {"top-right on a tall screen, height matched",
+     1080,
+     2400,
+     1.0f,
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-20, -30},
+     {100, 50},
      {930, 2300, 125, 62.5f}},
 };
 
@@ -57,7 +136,8 @@ TEST_P(LayoutCases, PlacesRectOnScreen) {
     const LayoutCase& c = GetParam();
     UiScene scene(c.screenW, c.screenH);
     Canvas* canvas = scene.MakeCanvas("Canvas", c.match);
-    RectTransform* rt = scene.MakeRect(&canvas->gameObject(), "Box", c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
+    RectTransform* rt =
+        scene.MakeRect(&canvas->gameObject(), "Box", c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
     ExpectRect(rt->GetScreenRect(), c.screen, c.name);
     // The rectangle in canvas units is the screen one over the scale, around the pivot.
     const float s = canvas->ScaleFactor();
@@ -68,13 +148,12 @@ TEST_P(LayoutCases, PlacesRectOnScreen) {
     EXPECT_NEAR(local.y, -c.pivot.y * local.height, 1e-3f) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ui, LayoutCases, ::testing::ValuesIn(kLayoutCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ui, LayoutCases, ::testing::ValuesIn(kLayoutCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(CanvasScale, FollowsMatchBetweenWidthAndHeight) {
     struct Case {
@@ -121,7 +200,8 @@ class NestedLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         canvas = scene.MakeCanvas();
-        parent = scene.MakeRect(&canvas->gameObject(), "Parent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {400, 400});
+        parent =
+            scene.MakeRect(&canvas->gameObject(), "Parent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {400, 400});
         parent->transform().localScale = {0.5f, 0.5f, 1.0f};
         child = scene.MakeRect(&parent->gameObject(), "Child", {1, 1}, {1, 1}, {1, 1}, {}, {100, 100});
     }
@@ -160,7 +240,8 @@ TEST_F(NestedLayout, ScreenPointMapsBackToLocal) {
 }
 
 TEST_F(NestedLayout, RotationTurnsTheRectAboutItsPivot) {
-    RectTransform* bar = scene.MakeRect(&canvas->gameObject(), "Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {}, {200, 50});
+    RectTransform* bar =
+        scene.MakeRect(&canvas->gameObject(), "Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {}, {200, 50});
     bar->transform().localRotation = Quaternion::FromZ(90.0f);
     ExpectRect(bar->GetScreenRect(), {515, 960, 50, 200}, "a bar pointing up from the centre");
     Vec2 local;
@@ -218,7 +299,7 @@ TEST(ImageNativeSize, UsesSpritePixelsOverPixelsPerUnit) {
         rt->anchorMin = {0.2f, 0.3f};
         rt->anchorMax = {0.8f, 0.9f};
         image->SetSprite(std::make_shared<Sprite>(std::make_shared<Texture2D>(128, 64), Rect{0, 0, 64, 32},
-                                                   Vec2{0.5f, 0.5f}, c.ppu));
+                                                  Vec2{0.5f, 0.5f}, c.ppu));
         image->SetNativeSize();
         EXPECT_EQ(rt->anchorMax, rt->anchorMin);
         EXPECT_NEAR(rt->GetRect().width, c.size.x, 1e-4f) << "ppu " << c.ppu << " ref " << c.refPpu;

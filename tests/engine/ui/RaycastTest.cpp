@@ -76,7 +76,11 @@ TEST(Raycast, TopMostTargetWins) {
              s.b->gameObject().SetActive(false);
          },
          "none"},
-        {"scaled to nothing", [](RaycastScene& s) { s.front->transform().localScale = {0, 0, 1}; }, "Back"},
+        {"scaled to nothing",
+         [](RaycastScene& s) {
+             s.front->transform().localScale = {0, 0, 1};
+         },
+         "Back"},
     };
     for (const RaycastCase& c : cases) {
         RaycastScene fresh;

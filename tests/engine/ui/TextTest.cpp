@@ -50,9 +50,9 @@ TEST(FontMetrics, Utf8DecodingToleratesBadBytes) {
         {"\xC3\xA9t\xC3\xA9", {0xE9, 't', 0xE9}},
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\xC3", {0xFFFD}},              // cut short
-        {"\x80x", {0xFFFD, 'x'}},        // stray continuation
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},  // overlong
+        {"\xC3", {0xFFFD}},             // cut short
+        {"\x80x", {0xFFFD, 'x'}},       // stray continuation
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}}, // overlong
         {"\xE2\x82x", {0xFFFD, 0xFFFD, 'x'}},
     };
     for (const Case& c : cases) {
@@ -143,10 +143,8 @@ TEST_F(TextScene, WrapBreaksAtSpacesAndNewlinesStartLines) {
         int lines;
     };
     const Case cases[] = {
-        {"TEST AD", HorizontalWrapMode::Wrap, 1000, 1},
-        {"TEST AD", HorizontalWrapMode::Wrap, 150, 2},
-        {"TEST AD", HorizontalWrapMode::Overflow, 150, 1},
-        {"TEST\nAD", HorizontalWrapMode::Overflow, 1000, 2},
+        {"TEST AD", HorizontalWrapMode::Wrap, 1000, 1},    {"TEST AD", HorizontalWrapMode::Wrap, 150, 2},
+        {"TEST AD", HorizontalWrapMode::Overflow, 150, 1}, {"TEST\nAD", HorizontalWrapMode::Overflow, 1000, 2},
         {"WWWWWWWW", HorizontalWrapMode::Wrap, 100, 4}, // one word too wide for the line breaks inside
         {"A\n\nB", HorizontalWrapMode::Wrap, 1000, 3},
     };

@@ -46,9 +46,9 @@ TEST_P(LevelWrapTest, LevelNumberPicksTemplate) {
 
 INSTANTIATE_TEST_SUITE_P(Wrap, LevelWrapTest,
                          ::testing::Values(WrapCase{10, 1, "T1"}, WrapCase{10, 10, "T10"}, WrapCase{10, 11, "T1"},
-                                           WrapCase{10, 25, "T5"}, WrapCase{10, 2147483647, "T7"},
-                                           WrapCase{1, 1, "T1"}, WrapCase{1, 2, "T1"}, WrapCase{1, 999, "T1"},
-                                           WrapCase{3, 4, "T1"}, WrapCase{3, 6, "T3"}));
+                                           WrapCase{10, 25, "T5"}, WrapCase{10, 2147483647, "T7"}, WrapCase{1, 1, "T1"},
+                                           WrapCase{1, 2, "T1"}, WrapCase{1, 999, "T1"}, WrapCase{3, 4, "T1"},
+                                           WrapCase{3, 6, "T3"}));
 
 TEST(LevelCollection, EmptyCollectionGivesAnEmptyTemplate) {
     LevelCollection c;
@@ -93,11 +93,16 @@ TEST_F(CatalogueTest, ListsTheLevelsInPlayOrder) {
 
 TEST_F(CatalogueTest, EveryFaultIsReportedAndTheGoodLevelsPlayInOrder) {
     Write("good.json", Level("Good"));
-    Write("bad.json", R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], {"kind": 7, "position": [1, 0]}]}}]})");
-    Write("empty.json", R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}}]})");
+    Write(
+        "bad.json",
+        R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], {"kind": 7, "position": [1, 0]}]}}]})");
+    Write(
+        "empty.json",
+        R"({"outlineSplines": ["l"], "objects": [{"name": "L", "id": "l", "spline": {"points": [[0, 0], [1, 0]]}}]})");
     Write("last.json", Level("Last"));
-    const std::string path = Write("catalogue.json",
-                                   R"({"levels": ["good.json", "missing.json", "bad.json", "../up.json", 3, "empty.json", "last.json"]})");
+    const std::string path =
+        Write("catalogue.json",
+              R"({"levels": ["good.json", "missing.json", "bad.json", "../up.json", 3, "empty.json", "last.json"]})");
     LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(path);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.names, (std::vector<std::string>{"Good", "Last"}));
@@ -141,7 +146,8 @@ TEST_F(CatalogueTest, MalformedCatalogues) {
 
 TEST(ShippedCatalogue, ReadsWholeAndUsesEveryTemplateFeature) {
     eng::Engine engine;
-    LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
+    LevelCatalogueReader::Result r =
+        LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.collection.levelTemplates.size(), r.files.size());
     EXPECT_GE(r.collection.levelTemplates.size(), 30u);
@@ -166,7 +172,8 @@ TEST(ShippedCatalogue, ReadsWholeAndUsesEveryTemplateFeature) {
             if (cap) orders.insert(cap->order);
             else decorAreas = true;
             for (size_t c = 0; c < s->gameObject().ChildCount(); ++c)
-                severalPolygons = severalPolygons || s->gameObject().GetChild(c)->GetComponent<eng::Spline>() != nullptr;
+                severalPolygons =
+                    severalPolygons || s->gameObject().GetChild(c)->GetComponent<eng::Spline>() != nullptr;
         }
         variedOrders = variedOrders || orders.size() >= 3;
         for (const auto& s : lc->decorSpriteRenderers) EXPECT_TRUE(s && s->GetSprite()) << r.files[i];
@@ -189,7 +196,8 @@ TEST(ShippedCatalogue, ReadsWholeAndUsesEveryTemplateFeature) {
 // same triangles as an ear search that scans the whole ring.
 TEST(ShippedCatalogue, ColourRingsTriangulateAsAWholeScanDoes) {
     eng::Engine engine;
-    LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
+    LevelCatalogueReader::Result r =
+        LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
     ASSERT_TRUE(r.ok()) << r.error;
     size_t rings = 0, largest = 0;
     for (size_t i = 0; i < r.collection.levelTemplates.size(); ++i) {
@@ -217,4 +225,3 @@ TEST(ShippedCatalogue, ColourRingsTriangulateAsAWholeScanDoes) {
 }
 
 } // namespace
-

@@ -170,7 +170,8 @@ const FeatureCase kFeatureCases[] = {
          EXPECT_EQ(go.GetChild(1)->GetComponent<eng::Spline>(), nullptr);
          EXPECT_EQ(go.GetChild(2)->GetComponent<eng::Spline>()->Points()[0].position, (Vec3{8, 0, 0}));
      }},
-    {"DecorOutlinesAndSprites", R"("outlineSplines": ["line"], "decorOutlineSplines": ["vein"], "decorSpriteRenderers": ["s2", "s1"],)",
+    {"DecorOutlinesAndSprites",
+     R"("outlineSplines": ["line"], "decorOutlineSplines": ["vein"], "decorSpriteRenderers": ["s2", "s1"],)",
      R"(, {"name": "Vein", "id": "vein", "spline": {"points": [[0, 0], [3, 3]]}},
          {"name": "S1", "id": "s1", "position": [4, 5], "scale": [2, 3], "rotation": 30,
           "spriteRenderer": {"sprite": "sprites/sparkle.png", "pixelsPerUnit": 8, "color": "#ffd32a", "sortingOrder": 12}},
@@ -218,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Features, LevelFeatureTest, ::testing::ValuesIn(kFeatur
                          [](const ::testing::TestParamInfo<FeatureCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LevelTemplateReaderTest, EachInstanceIsAFreshTree) {
-    LevelTemplateReader::Result r = LevelTemplateReader::ReadText(Level(R"("outlineSplines": ["line"],)", ""), "t.json", kLevelDir);
+    LevelTemplateReader::Result r =
+        LevelTemplateReader::ReadText(Level(R"("outlineSplines": ["line"],)", ""), "t.json", kLevelDir);
     ASSERT_TRUE(r.ok()) << r.error;
     eng::GameObject* a = r.level.Instantiate();
     eng::GameObject* b = r.level.Instantiate();
@@ -264,9 +266,12 @@ std::string Nested(const std::string& open, const std::string& inner, const std:
 
 const MalformedCase kMalformedCases[] = {
     {"BadKind",
-     Level(kOk, R"(, {"name": "a"}, {"name": "b"}, {"name": "c", "spline": {"points": [[0, 0], [1, 1], {"kind": 5, "position": [2, 2]}]}})"),
+     Level(
+         kOk,
+         R"(, {"name": "a"}, {"name": "b"}, {"name": "c", "spline": {"points": [[0, 0], [1, 1], {"kind": 5, "position": [2, 2]}]}})"),
      "content/levels/apple.json: objects[3].spline.points[2].kind: expected 0, 1 or 2, got 5"},
-    {"KindNotAWholeNumber", Level(kOk, R"(, {"name": "c", "spline": {"points": [[0, 0], {"kind": 1.5, "position": [2, 2]}]}})"),
+    {"KindNotAWholeNumber",
+     Level(kOk, R"(, {"name": "c", "spline": {"points": [[0, 0], {"kind": 1.5, "position": [2, 2]}]}})"),
      "content/levels/apple.json: objects[1].spline.points[1].kind: expected 0, 1 or 2, got 1.5"},
     {"PositionWithOneNumber", Level(kOk, R"(, {"name": "c", "spline": {"points": [[0, 0], {"position": [2]}]}})"),
      "content/levels/apple.json: objects[1].spline.points[1].position: expected [x, y] or [x, y, z], got [2]"},
@@ -275,7 +280,8 @@ const MalformedCase kMalformedCases[] = {
     {"MissingPosition", Level(kOk, R"(, {"name": "c", "spline": {"points": [[0, 0], {"kind": 1}]}})"),
      "content/levels/apple.json: objects[1].spline.points[1].position: missing"},
     {"OnePointSpline", Level(kOk, R"(, {"name": "c", "spline": {"points": [[0, 0]]}})"),
-     "content/levels/apple.json: objects[1].spline.points: expected an array of at least two control points, got [[0,0]]"},
+     "content/levels/apple.json: objects[1].spline.points: expected an array of at least two control points, got "
+     "[[0,0]]"},
     {"ClosedNotBool", Level(kOk, R"(, {"name": "c", "spline": {"closed": "yes", "points": [[0, 0], [1, 0]]}})"),
      "content/levels/apple.json: objects[1].spline.closed: expected true or false, got \"yes\""},
     {"MisspeltField", Level(kOk, R"(, {"name": "c", "spline": {"point": []}})"),
@@ -284,15 +290,19 @@ const MalformedCase kMalformedCases[] = {
      "content/levels/apple.json: useColourBound: unknown field"},
     {"BadHexColour",
      Level(kOk, R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"colorB": "#12345g"}})"),
-     "content/levels/apple.json: objects[1].colorAreaPoints.colorB: expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1, got \"#12345g\""},
+     "content/levels/apple.json: objects[1].colorAreaPoints.colorB: expected a colour \"#rrggbb\", \"#rrggbbaa\" or "
+     "[r, g, b, a] in 0..1, got \"#12345g\""},
     {"ColourOutOfRange",
-     Level(kOk, R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"colorA": [1, 0.5, 255]}})"),
+     Level(kOk,
+           R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"colorA": [1, 0.5, 255]}})"),
      "content/levels/apple.json: objects[1].colorAreaPoints.colorA[2]: expected a value in 0..1, got 255"},
     {"OrderNotWhole",
      Level(kOk, R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"order": "2"}})"),
      "content/levels/apple.json: objects[1].colorAreaPoints.order: expected a whole number, got \"2\""},
     {"CoveragePointShape",
-     Level(kOk, R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"points": [[1, 1], [1, 2, 3]]}})"),
+     Level(
+         kOk,
+         R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"points": [[1, 1], [1, 2, 3]]}})"),
      "content/levels/apple.json: objects[1].colorAreaPoints.points[1]: expected [x, y], got [1,2,3]"},
     {"ChildWithoutName", Level(kOk, R"(, {"name": "a", "children": [{"id": "x"}]})"),
      "content/levels/apple.json: objects[1].children[0].name: missing"},
@@ -300,16 +310,17 @@ const MalformedCase kMalformedCases[] = {
      "content/levels/apple.json: objects[1].id: \"line\" is used by another object"},
     {"UnknownReference", Level(R"("outlineSplines": ["line", "nose"],)", ""),
      "content/levels/apple.json: outlineSplines[1]: no object has the id \"nose\""},
-    {"ReferenceWithoutSpline", Level(R"("outlineSplines": ["line"], "colorSplines": ["g"],)", R"(, {"name": "G", "id": "g"})"),
+    {"ReferenceWithoutSpline",
+     Level(R"("outlineSplines": ["line"], "colorSplines": ["g"],)", R"(, {"name": "G", "id": "g"})"),
      "content/levels/apple.json: colorSplines[0]: object \"g\" has no spline"},
     {"SpriteReferenceWithoutRenderer", Level(R"("outlineSplines": ["line"], "decorSpriteRenderers": ["line"],)", ""),
      "content/levels/apple.json: decorSpriteRenderers[0]: object \"line\" has no spriteRenderer"},
     {"NoOutline", Level("", ""), "content/levels/apple.json: outlineSplines: expected at least one outline spline"},
-    {"MissingImage",
-     Level(kOk, R"(, {"name": "s", "spriteRenderer": {"sprite": "sprites/nothing.png"}})"),
+    {"MissingImage", Level(kOk, R"(, {"name": "s", "spriteRenderer": {"sprite": "sprites/nothing.png"}})"),
      "content/levels/apple.json: objects[1].spriteRenderer.sprite: cannot read image \"sprites/nothing.png\""},
     {"ImageOutsideTheFolder", Level(R"("outlineSplines": ["line"], "icon": "../../etc/passwd",)", ""),
-     "content/levels/apple.json: icon: expected a relative image path inside the level folder, got \"../../etc/passwd\""},
+     "content/levels/apple.json: icon: expected a relative image path inside the level folder, got "
+     "\"../../etc/passwd\""},
     {"AbsoluteImagePath", Level(R"("outlineSplines": ["line"], "icon": "/tmp/x.png",)", ""),
      "content/levels/apple.json: icon: expected a relative image path inside the level folder, got \"/tmp/x.png\""},
     {"ZeroPixelsPerUnit",
@@ -320,18 +331,24 @@ const MalformedCase kMalformedCases[] = {
     {"TopLevelArray", "[1, 2]", "content/levels/apple.json: (top level): expected an object, got [1,2]"},
     {"WrongFormat", R"({"format": 2, "objects": []})", "content/levels/apple.json: format: expected 1, got 2"},
     {"NotJson", "{\"objects\": [\n  {\"name\": \"a\",}\n]}",
-     "content/levels/apple.json: not valid JSON at line 2, column 16: syntax error while parsing object key - unexpected '}'; expected string literal"},
+     "content/levels/apple.json: not valid JSON at line 2, column 16: syntax error while parsing object key - "
+     "unexpected '}'; expected string literal"},
     {"HugeNumber", Level(kOk, R"(, {"name": "c", "position": [1e30, 0]})"),
      "content/levels/apple.json: objects[1].position[0]: expected a finite number of sensible size, got 1e+30"},
     // Nesting that once overflowed the stack: of the reader, and of the message about a value.
-    {"TenThousandNestedChildren", Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 10700)),
+    {"TenThousandNestedChildren",
+     Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 10700)),
      "content/levels/apple.json: values nest deeper than 64 levels"},
     {"FiftyThousandNestedArrays", Level(kOk, R"(, {"name": "c", "position": )" + Nested("[", "", "]", 50000) + "}"),
      "content/levels/apple.json: values nest deeper than 64 levels"},
-    {"ChildrenDeeperThanSixteen", Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 16)),
-     "content/levels/apple.json: objects[1]" + Nested(".children[0]", "", "", 16) + ": objects nest deeper than 16 levels of children"},
-    {"LongValueIsCutInTheMessage", Level(kOk, R"(, {"name": "c", "position": [")" + std::string(100000, 'x') + R"("]})"),
-     "content/levels/apple.json: objects[1].position: expected [x, y] or [x, y, z], got [\"" + std::string(55, 'x') + "..."},
+    {"ChildrenDeeperThanSixteen",
+     Level(kOk, ", " + Nested(R"({"name": "a", "children": [)", R"({"name": "z"})", "]}", 16)),
+     "content/levels/apple.json: objects[1]" + Nested(".children[0]", "", "", 16) +
+         ": objects nest deeper than 16 levels of children"},
+    {"LongValueIsCutInTheMessage",
+     Level(kOk, R"(, {"name": "c", "position": [")" + std::string(100000, 'x') + R"("]})"),
+     "content/levels/apple.json: objects[1].position: expected [x, y] or [x, y, z], got [\"" + std::string(55, 'x') +
+         "..."},
     {"NestedValueIsCutInTheMessage", Level(kOk, R"(, {"name": "c", "rotation": )" + Nested("[", "1", "]", 60) + "}"),
      "content/levels/apple.json: objects[1].rotation: expected a number, got " + std::string(57, '[') + "..."},
 };

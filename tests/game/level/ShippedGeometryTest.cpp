@@ -75,8 +75,9 @@ std::string Describe(const std::string& file, LevelController& level) {
             for (int32_t i : tris) triangles.Add(static_cast<uint32_t>(i));
         }
     }
-    return std::filesystem::path(file).filename().string() + " strokes " + std::to_string(strokeCount) + " " + strokes.Hex() +
-           " rings " + std::to_string(ringCount) + " triangles " + std::to_string(triangleCount) + " " + triangles.Hex();
+    return std::filesystem::path(file).filename().string() + " strokes " + std::to_string(strokeCount) + " " +
+           strokes.Hex() + " rings " + std::to_string(ringCount) + " triangles " + std::to_string(triangleCount) + " " +
+           triangles.Hex();
 }
 
 TEST(ShippedGeometry, StrokesAndTrianglesAreUnchanged) {

@@ -127,7 +127,8 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
         int width = 0, height = 0;
         const std::vector<uint8_t> file = ReadBytes(store->Folder() + "/" + name.FileName());
         std::filesystem::create_directories(SB_PIXEL_OUT);
-        std::ofstream(std::string(SB_PIXEL_OUT) + "/picture_level_" + std::to_string(w.level) + ".png", std::ios::binary)
+        std::ofstream(std::string(SB_PIXEL_OUT) + "/picture_level_" + std::to_string(w.level) + ".png",
+                      std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         ASSERT_TRUE(eng::PngCodec::Decode(file, rgba, width, height));
         EXPECT_EQ(std::max(width, height), PictureStore::kPictureSize);
@@ -146,10 +147,13 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
                 const int y = static_cast<int>((p.y - w.rect.y) / (w.rect.w - w.rect.y) * static_cast<float>(height));
                 ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << "point inside the picture";
                 // Points within a few pixels of an outline (ink or its soft edge) are not judged.
-                const uint8_t* px = rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
+                const uint8_t* px =
+                    rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
                 for (const auto& [dx, dy] : {std::pair{6, 0}, {-6, 0}, {0, 6}, {0, -6}, {0, 0}}) {
                     const int sx = std::clamp(x + dx, 0, width - 1), sy = std::clamp(y + dy, 0, height - 1);
-                    const uint8_t* c = rgba.data() + (static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)) * 4u;
+                    const uint8_t* c =
+                        rgba.data() +
+                        (static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)) * 4u;
                     if (Distance(c, kInk) < 0.3f) px = nullptr;
                 }
                 if (!px) continue;
@@ -195,10 +199,12 @@ TEST_F(PicturePixelTest, DISABLED_GalleryShots) {
     shot("play_gallery_button");
     GalleryPanel* panel = Scene().galleryPanel.Get();
     ASSERT_TRUE(player->Tap(Scene().galleryButton.Get())) << player->LastFailure();
-    ASSERT_TRUE(harness->RunUntil([&] {
-        Settle();
-        return panel->CanClose() && panel->CellLoaded(5);
-    }, 3.0f));
+    ASSERT_TRUE(harness->RunUntil(
+        [&] {
+            Settle();
+            return panel->CanClose() && panel->CellLoaded(5);
+        },
+        3.0f));
     Step(2);
     shot("gallery");
     ASSERT_TRUE(player->Tap(panel->Cell(1))) << player->LastFailure();

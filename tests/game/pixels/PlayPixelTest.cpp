@@ -47,7 +47,8 @@ protected:
 
     eng::Color PixelAt(const eng::Screenshot& shot, eng::Vec2 world) {
         const eng::Vec3 s = Controller().mainCamera->WorldToScreenPoint({world.x, world.y, 0});
-        if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) && s.y < static_cast<float>(shot.height))) {
+        if (!(s.x >= 0.0f && s.y >= 0.0f && s.x < static_cast<float>(shot.width) &&
+              s.y < static_cast<float>(shot.height))) {
             ADD_FAILURE() << "pixel probe at world (" << world.x << ", " << world.y << ") lands off the frame";
             return eng::Color::Clear();
         }
@@ -94,5 +95,6 @@ TEST_F(PlayPixelTest, TheWinShowsTheAreaInThePickedColour) {
     EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 0.0f}), kInk, 0.08f)) << "the outline on top";
     const eng::Vec2 next = ScriptedPlayer::ScreenCenter(*Scene().nextButton);
     const uint8_t* p = shot.At(static_cast<int>(next.x), static_cast<int>(next.y) + 10);
-    EXPECT_TRUE(Near({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, {0.29f, 0.71f, 0.45f, 1}, 0.06f)) << "next button";
+    EXPECT_TRUE(Near({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, {0.29f, 0.71f, 0.45f, 1}, 0.06f))
+        << "next button";
 }

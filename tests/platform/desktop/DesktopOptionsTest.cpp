@@ -18,10 +18,10 @@ TEST(DesktopOptionsTest, DefaultsAreAPortraitWindowRunUntilClosed) {
 TEST(DesktopOptionsTest, ReadsEveryOption) {
     DesktopOptions o;
     std::string error;
-    ASSERT_TRUE(DesktopOptions::Parse({"--demo", "--headless", "--frames", "120", "--screenshot", "out/last.png",
-                                       "--shots-every", "30", "shots", "--size", "720x1280", "--dt", "0.02",
-                                       "--no-audio"},
-                                      o, error))
+    ASSERT_TRUE(
+        DesktopOptions::Parse({"--demo", "--headless", "--frames", "120", "--screenshot", "out/last.png",
+                               "--shots-every", "30", "shots", "--size", "720x1280", "--dt", "0.02", "--no-audio"},
+                              o, error))
         << error;
     EXPECT_TRUE(o.demo);
     EXPECT_TRUE(o.headless);

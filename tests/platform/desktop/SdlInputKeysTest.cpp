@@ -28,7 +28,9 @@ SDL_Event Typed(const char* text) {
 // Keys reach the engine's input, typed text its event system (the level jump field, F1).
 class SdlInputKeysTest : public ::testing::Test {
 protected:
-    SdlInputKeysTest() : input(engine.GetSystem<eng::Input>()), mapper(engine, input) { mapper.SetSizes(100, 200, 100, 200); }
+    SdlInputKeysTest() : input(engine.GetSystem<eng::Input>()), mapper(engine, input) {
+        mapper.SetSizes(100, 200, 100, 200);
+    }
     void Frame() { engine.Frame(1.0f / 60.0f); }
 
     eng::Engine engine;
@@ -41,11 +43,16 @@ TEST_F(SdlInputKeysTest, KnownKeysAreQueuedAndRepeatsIgnored) {
         SDL_Keycode sdl;
         eng::KeyCode key;
     };
-    const Case cases[] = {{SDLK_F1, eng::KeyCode::F1},          {SDLK_F12, eng::KeyCode::F12},
-                          {SDLK_a, eng::KeyCode::A},            {SDLK_z, eng::KeyCode::Z},
-                          {SDLK_0, eng::KeyCode::Alpha0},       {SDLK_9, eng::KeyCode::Alpha9},
-                          {SDLK_BACKSPACE, eng::KeyCode::Backspace}, {SDLK_RETURN, eng::KeyCode::Return},
-                          {SDLK_KP_ENTER, eng::KeyCode::Return}, {SDLK_ESCAPE, eng::KeyCode::Escape},
+    const Case cases[] = {{SDLK_F1, eng::KeyCode::F1},
+                          {SDLK_F12, eng::KeyCode::F12},
+                          {SDLK_a, eng::KeyCode::A},
+                          {SDLK_z, eng::KeyCode::Z},
+                          {SDLK_0, eng::KeyCode::Alpha0},
+                          {SDLK_9, eng::KeyCode::Alpha9},
+                          {SDLK_BACKSPACE, eng::KeyCode::Backspace},
+                          {SDLK_RETURN, eng::KeyCode::Return},
+                          {SDLK_KP_ENTER, eng::KeyCode::Return},
+                          {SDLK_ESCAPE, eng::KeyCode::Escape},
                           {SDLK_LEFT, eng::KeyCode::LeftArrow}};
     for (const Case& c : cases) {
         mapper.Handle(Key(SDL_KEYDOWN, c.sdl));

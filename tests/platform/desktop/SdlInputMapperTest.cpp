@@ -141,9 +141,8 @@ TEST_F(SdlInputMapperTest, FocusAndMinimisingArePauseNotices) {
         bool paused;
     };
     const Step steps[] = {
-        {SDL_WINDOWEVENT_FOCUS_LOST, true},  {SDL_WINDOWEVENT_MINIMIZED, true},
-        {SDL_WINDOWEVENT_RESTORED, true},    {SDL_WINDOWEVENT_FOCUS_GAINED, false},
-        {SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_MINIMIZED, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, true},    {SDL_WINDOWEVENT_MINIMIZED, true},     {SDL_WINDOWEVENT_RESTORED, true},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_MINIMIZED, true},
         {SDL_WINDOWEVENT_RESTORED, false},
     };
     for (const Step& s : steps) {

@@ -122,7 +122,8 @@ TEST_F(PlayStateReportSceneTest, AreaPointsAndControlsAreWhereATouchFindsThem) {
     Start();
     ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
     while (Controller().drawMode == DrawMode::Line) ASSERT_TRUE(player->TraceCurrentOutline()) << player->LastFailure();
-    ASSERT_TRUE(harness->RunUntil([this] { return player->IsTappable(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()); }, 10.0f));
+    ASSERT_TRUE(harness->RunUntil(
+        [this] { return player->IsTappable(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()); }, 10.0f));
     json s = State();
     EXPECT_EQ(s["drawMode"], 1);
     for (int i = 0; i < 3; ++i) {
@@ -134,7 +135,8 @@ TEST_F(PlayStateReportSceneTest, AreaPointsAndControlsAreWhereATouchFindsThem) {
         const Vec2 at = ToPixels(json::array({c["x"], c["y"]}));
         const eng::Graphic* hit = harness->GetEngine().GetSystem<eng::CanvasSystem>().Raycast(at);
         ASSERT_NE(hit, nullptr);
-        const eng::GameObject& button = PlayScene::Find(harness->GetEngine())->colorButtons[static_cast<size_t>(i)]->gameObject();
+        const eng::GameObject& button =
+            PlayScene::Find(harness->GetEngine())->colorButtons[static_cast<size_t>(i)]->gameObject();
         EXPECT_TRUE(&hit->gameObject() == &button || hit->gameObject().IsChildOf(&button));
     }
     EXPECT_EQ(s["colors"].size(), 3u);
@@ -183,8 +185,10 @@ TEST_F(PlayStateReportSceneTest, LayoutListsTheLiveControlsAndTheOpenPanels) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     EXPECT_EQ(std::find(names.begin(), names.end(), "Done"), names.end()) << "not tappable while tracing";
     // The reported box is the button's own rectangle.
-    const eng::Rect back = PlayScene::Find(harness->GetEngine())->backButton->gameObject()
-                               .GetComponent<eng::RectTransform>()->GetScreenRect();
+    const eng::Rect back = PlayScene::Find(harness->GetEngine())
+                               ->backButton->gameObject()
+                               .GetComponent<eng::RectTransform>()
+                               ->GetScreenRect();
     for (const json& c : layout["controls"]) {
         if (c["name"] == "Back") {
             EXPECT_NEAR(c["box"][2].get<float>(), back.width / 2.0f, 1e-3f);

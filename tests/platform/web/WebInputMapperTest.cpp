@@ -112,7 +112,7 @@ TEST_F(WebInputMapperTest, MoreFingersThanTheEngineFollowsAreLeftOut) {
 }
 
 TEST_F(WebInputMapperTest, TheMainMouseButtonIsFingerZeroWhileItIsFree) {
-    mapper.MouseMove(5, 5); // no button held: nothing
+    mapper.MouseMove(5, 5);    // no button held: nothing
     mapper.MouseDown(2, 5, 5); // not the main button
     Frame();
     EXPECT_EQ(input.TouchCount(), 0);

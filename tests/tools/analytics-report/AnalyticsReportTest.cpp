@@ -62,8 +62,8 @@ TEST(AnalyticsReport, FunnelTimesAdsAndSessionsFromTheGamesOwnFiles) {
                                               Paid(0.004) + Level("_start", 2, "0") + Level("_finish", 2, "20") +
                                               Local("user_id", "u1") + Level("_start", 3, "0"));
     // Player u2: a banner pays before any level record, an interstitial fails.
-    f.Write("u2/records/analytics.jsonl", Local("user_id", "u2") + Paid(0.001) + Level("_finish", 1, "30") +
-                                              Ad("_fail") + Level("_start", 2, "0"));
+    f.Write("u2/records/analytics.jsonl",
+            Local("user_id", "u2") + Paid(0.001) + Level("_finish", 1, "30") + Ad("_fail") + Level("_start", 2, "0"));
     f.Write("u2/records/notes.txt", "not read: only JSON lines files are");
     AnalyticsRecords records;
     ASSERT_TRUE(records.Read(f.path.string()));
@@ -79,7 +79,8 @@ TEST(AnalyticsReport, FunnelTimesAdsAndSessionsFromTheGamesOwnFiles) {
     EXPECT_EQ(l1->finished, 2);
     EXPECT_EQ(l1->medianSeconds, 20.0) << "the middle of 10 and 30";
     EXPECT_EQ(l1->adsShown, 1) << "the ad after winning level 1 belongs to level 1; a failed one is no ad";
-    EXPECT_NEAR(l1->revenue, 0.005, 1e-12) << "the banner before any level record belongs to the first level record's level";
+    EXPECT_NEAR(l1->revenue, 0.005, 1e-12)
+        << "the banner before any level record belongs to the first level record's level";
     EXPECT_EQ(l2->started, 2);
     EXPECT_EQ(l2->finished, 1);
     EXPECT_EQ(l2->medianSeconds, 20.0);
@@ -120,7 +121,8 @@ TEST(AnalyticsReport, CollectorLinesAreKeptOncePerRecordIdAndOrderedBySequence) 
     EXPECT_EQ(records.Duplicates(), 1u);
     ASSERT_EQ(records.Problems().size(), 1u);
     EXPECT_EQ(records.Problems()[0], file + ":3: not a JSON object");
-    for (const auto& r : records.All()) EXPECT_EQ(r.player, "p1") << r.name << ": a record without a user id is its session's";
+    for (const auto& r : records.All())
+        EXPECT_EQ(r.player, "p1") << r.name << ": a record without a user id is its session's";
 
     const FunnelReport r(records.All());
     ASSERT_EQ(r.levels.size(), 2u);

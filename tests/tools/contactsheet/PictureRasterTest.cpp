@@ -17,7 +17,8 @@ const Color kRed{1, 0, 0, 1};
 const Color kBlue{0, 0, 1, 1};
 
 bool Near(Color a, Color b, float tol = 0.02f) {
-    return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol && std::fabs(a.a - b.a) <= tol;
+    return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
+           std::fabs(a.a - b.a) <= tol;
 }
 
 TEST(PictureRaster, FillsInsideOnlyWithSoftEdges) {
@@ -50,14 +51,14 @@ TEST(PictureRaster, StrokesAreAsWideAsAsked) {
     PictureRaster p(40, 20, kWhite);
     p.StrokePolyline({{5, 10}, {35, 10}}, 4.0f, kBlue);
     EXPECT_TRUE(Near(p.GetPixel(20, 10), kBlue));
-    EXPECT_TRUE(Near(p.GetPixel(20, 8), kBlue));     // 1.5 from the middle
-    EXPECT_TRUE(Near(p.GetPixel(20, 13), kWhite));   // 3.5 away
+    EXPECT_TRUE(Near(p.GetPixel(20, 8), kBlue));       // 1.5 from the middle
+    EXPECT_TRUE(Near(p.GetPixel(20, 13), kWhite));     // 3.5 away
     EXPECT_TRUE(Near(p.GetPixel(3, 10), kBlue, 0.5f)); // round cap reaches 2 beyond the end
     EXPECT_TRUE(Near(p.GetPixel(0, 10), kWhite));
 }
 
 TEST(PictureRaster, TexturesKeepTheirOrientation) {
-    eng::Texture2D tex(2, 2); // rows bottom-up
+    eng::Texture2D tex(2, 2);  // rows bottom-up
     tex.SetPixel(0, 0, kRed);  // bottom left
     tex.SetPixel(1, 1, kBlue); // top right
     tex.SetPixel(1, 0, kWhite);
@@ -86,9 +87,9 @@ TEST(LevelPicture, AreasByOrderThenLinesOnTop) {
     EXPECT_EQ(pic.lines.size(), 1u);
     PictureRaster p(100, 100, Color::Black());
     pic.Render(p, {0, 0}, 4.0f, {50, 50});
-    EXPECT_TRUE(Near(p.GetPixel(50, 35), kBlue));                 // (0, 3.75): blue on top of red
-    EXPECT_TRUE(Near(p.GetPixel(50, 15), kRed));                  // (0, 8.75): only red
-    EXPECT_TRUE(Near(p.GetPixel(80, 20), kWhite));                // (7.5, 7.5): the decor area is white
+    EXPECT_TRUE(Near(p.GetPixel(50, 35), kBlue));                    // (0, 3.75): blue on top of red
+    EXPECT_TRUE(Near(p.GetPixel(50, 15), kRed));                     // (0, 8.75): only red
+    EXPECT_TRUE(Near(p.GetPixel(80, 20), kWhite));                   // (7.5, 7.5): the decor area is white
     EXPECT_TRUE(Near(p.GetPixel(50, 50), LevelPicture::kLineColor)); // the line over both
 }
 

@@ -43,7 +43,7 @@ struct BrokenCase {
     const char* name;
     std::function<void(json&)> breakIt;
     std::vector<std::string> messages; // "<file>" stands for the level's path
-    bool authoring = false;             // a rule of levelcheck only: the game plays such a level
+    bool authoring = false;            // a rule of levelcheck only: the game plays such a level
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +51,8 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 class LevelValidatorTest : public ::testing::TestWithParam<BrokenCase> {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("sb_levelcheck_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = std::filesystem::temp_directory_path() /
+              ("sb_levelcheck_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         std::filesystem::copy_file(std::string(SB_SOURCE_DIR) + "/content/levels/sprites/bubble.png", dir / "icon.png",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -97,14 +98,17 @@ TEST_P(LevelValidatorTest, ReportsTheFault) {
 // n shorthand corner points on a zigzag (every one a corner of the stroke).
 json Zigzag(size_t n, float y0) {
     json pts = json::array();
-    for (size_t i = 0; i < n; ++i) pts.push_back(json::array({-40.0 + 80.0 * static_cast<double>(i) / static_cast<double>(n), y0 + (i % 2 ? 1.0 : 0.0)}));
+    for (size_t i = 0; i < n; ++i)
+        pts.push_back(
+            json::array({-40.0 + 80.0 * static_cast<double>(i) / static_cast<double>(n), y0 + (i % 2 ? 1.0 : 0.0)}));
     return pts;
 }
 
 // A spline nested `depth` objects deep, each scaling by `scale`.
 json Nest(json spline, int depth, double scale) {
     json node = {{"name", "Deep"}, {"id", "deep"}, {"spline", std::move(spline)}};
-    for (int i = 0; i < depth; ++i) node = {{"name", "N" + std::to_string(i)}, {"scale", scale}, {"children", json::array({node})}};
+    for (int i = 0; i < depth; ++i)
+        node = {{"name", "N" + std::to_string(i)}, {"scale", scale}, {"children", json::array({node})}};
     return node;
 }
 
@@ -119,10 +123,17 @@ const BrokenCase kBrokenCases[] = {
          AreaPoints(l)["points"] = json::parse("[[-5, -5], [-5, 5], [5, -5]]");
      },
      {}},
-    {"StartPointOnTheEdgePasses", [](json& l) { AreaPoints(l)["startPoint"] = json::array({10, 3}); }, {}},
-    {"NoColourableArea", [](json& l) { Obj(l, 1).erase("colorAreaPoints"); },
-     {"<file>: (level): colorSplines: a level needs at least one colourable area (a colour spline with colorAreaPoints)"}},
-    {"NoCoveragePoints", [](json& l) { AreaPoints(l)["points"] = json::array(); },
+    {"StartPointOnTheEdgePasses",
+     [](json& l) {
+         AreaPoints(l)["startPoint"] = json::array({10, 3});
+     },
+     {}},
+    {"NoColourableArea",
+     [](json& l) { Obj(l, 1).erase("colorAreaPoints"); },
+     {"<file>: (level): colorSplines: a level needs at least one colourable area (a colour spline with "
+      "colorAreaPoints)"}},
+    {"NoCoveragePoints",
+     [](json& l) { AreaPoints(l)["points"] = json::array(); },
      {kArea + "colorAreaPoints.points: a colourable area needs at least one coverage point"}},
     {"CounterClockwiseRing",
      [](json& l) { Obj(l, 1)["spline"]["points"] = json::parse("[[-10,-10],[10,-10],[10,10],[-10,10]]"); },
@@ -133,34 +144,47 @@ const BrokenCase kBrokenCases[] = {
          l["objects"].push_back(json::parse(R"({"name": "Decor", "id": "decor", "spline": {"closed": true,
              "points": [[0, 0], [4, 0], [0, 4]]}})"));
      },
-     {"<file>: object \"Decor\" (colorSplines[1]): spline: the ring runs counter-clockwise; areas must run clockwise (y up), or they draw nothing"}},
+     {"<file>: object \"Decor\" (colorSplines[1]): spline: the ring runs counter-clockwise; areas must run clockwise "
+      "(y up), or they draw nothing"}},
     {"SelfCrossingRing",
      [](json& l) { Obj(l, 1)["spline"]["points"] = json::parse("[[-10,-10],[-10,10],[10,-10],[10,10]]"); },
-     {kArea + "spline: the ring crosses itself at (0, 0) (on the segments from points[1] and from points[3]); an area must be a simple ring"}},
+     {kArea + "spline: the ring crosses itself at (0, 0) (on the segments from points[1] and from points[3]); an area "
+              "must be a simple ring"}},
     {"TriangulationLeavesAGap", // simple and clockwise, but the ear clipping gives up on the spike
      [](json& l) {
          Obj(l, 1)["spline"] = json::parse(R"({"closed": true, "samplesPerSegment": 1,
              "points": [[2, 0], [2, -1], [1, -3], [-2, -3], [-5, -2], [-6, 2], [-1, 3], [1, 4], [1, 1]]})");
          AreaPoints(l)["points"] = json::parse("[[-2, 0]]");
      },
-     {kArea + "spline: the triangulation gives 6 of 7 triangles, covering 103.9% of the ring's area; the mesh would not match it"}},
+     {kArea + "spline: the triangulation gives 6 of 7 triangles, covering 103.9% of the ring's area; the mesh would "
+              "not match it"}},
     {"RepeatedPoint",
      [](json& l) { Obj(l, 1)["spline"]["points"] = json::parse("[[-10,-10],[-10,10],[-10,10],[10,10],[10,-10]]"); },
      {kArea + "spline: the point (-10, 10) repeats (samples 20 and 21, on the segment from points[1] to points[2])"}},
-    {"OpenAreaSpline", [](json& l) { Obj(l, 1)["spline"]["closed"] = false; },
+    {"OpenAreaSpline",
+     [](json& l) { Obj(l, 1)["spline"]["closed"] = false; },
      {kArea + "spline: an area spline must be closed"}},
-    {"CoveragePointOutside", [](json& l) { AreaPoints(l)["points"].push_back(json::array({30, 0.5})); },
+    {"CoveragePointOutside",
+     [](json& l) {
+         AreaPoints(l)["points"].push_back(json::array({30, 0.5}));
+     },
      {kArea + "colorAreaPoints.points[2]: (30, 0.5) is outside the area"}},
-    {"StartPointOutside", [](json& l) { AreaPoints(l)["startPoint"] = json::array({0, 12}); },
+    {"StartPointOutside",
+     [](json& l) {
+         AreaPoints(l)["startPoint"] = json::array({0, 12});
+     },
      {kArea + "colorAreaPoints.startPoint: (0, 12) is outside the area (2 from its edge)"}},
     {"ChildPolygonCounterClockwise",
      [](json& l) {
-         Obj(l, 1)["children"] = json::parse(R"([{"name": "Second", "spline": {"closed": true, "points": [[20, 0], [24, 0], [20, 4]]}}])");
+         Obj(l, 1)["children"] =
+             json::parse(R"([{"name": "Second", "spline": {"closed": true, "points": [[20, 0], [24, 0], [20, 4]]}}])");
      },
-     {kArea + "child \"Second\" spline: the ring runs counter-clockwise; areas must run clockwise (y up), or they draw nothing"}},
+     {kArea + "child \"Second\" spline: the ring runs counter-clockwise; areas must run clockwise (y up), or they draw "
+              "nothing"}},
     {"CoveragePointInAChildPolygonIsInside",
      [](json& l) {
-         Obj(l, 1)["children"] = json::parse(R"([{"name": "Second", "spline": {"closed": true, "points": [[20, 0], [20, 4], [24, 0]]}}])");
+         Obj(l, 1)["children"] =
+             json::parse(R"([{"name": "Second", "spline": {"closed": true, "points": [[20, 0], [20, 4], [24, 0]]}}])");
          AreaPoints(l)["points"].push_back(json::array({21, 1}));
      },
      {}},
@@ -170,24 +194,33 @@ const BrokenCase kBrokenCases[] = {
          l["objects"].push_back(json::parse(R"({"name": "Dot", "id": "dot", "spline": {"points": [[1, 1], [1, 1]]}})"));
      },
      {"<file>: object \"Dot\" (decorOutlineSplines[0]): spline: stroke 0 has no length (all its points at (1, 1))"}},
-    {"OutlineOutOfReach", [](json& l) { Obj(l, 0)["position"] = json::array({45, 0}); },
-     {kLine + "reaches x 35 to 55, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}, true},
+    {"OutlineOutOfReach",
+     [](json& l) {
+         Obj(l, 0)["position"] = json::array({45, 0});
+     },
+     {kLine + "reaches x 35 to 55, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"},
+     true},
     {"SpriteOutOfReach",
      [](json& l) {
          l["decorSpriteRenderers"] = json::array({"s"});
          l["objects"].push_back(json::parse(R"({"name": "S", "id": "s", "position": [0, 59],
              "spriteRenderer": {"sprite": "icon.png", "pixelsPerUnit": 16}})"));
      },
-     {"<file>: object \"S\" (decorSpriteRenderers[0]): reaches x -2 to 2, y 57 to 61, outside the camera's reach (x -50 to 50, y -60 to 60)"},
+     {"<file>: object \"S\" (decorSpriteRenderers[0]): reaches x -2 to 2, y 57 to 61, outside the camera's reach (x "
+      "-50 to 50, y -60 to 60)"},
      true},
     {"NoIcon", [](json& l) { l.erase("icon"); }, {"<file>: (level): icon: missing; every level needs an icon"}, true},
     // Geometry the game once took without a word.
     {"ZeroAreaRing",
-     [](json& l) { Obj(l, 1)["spline"] = json::parse(R"({"closed": true, "samplesPerSegment": 1, "points": [[-10, 0], [0, 0], [10, 0]]})"); },
+     [](json& l) {
+         Obj(l, 1)["spline"] =
+             json::parse(R"({"closed": true, "samplesPerSegment": 1, "points": [[-10, 0], [0, 0], [10, 0]]})");
+     },
      {kArea + "spline: the ring encloses nothing"}},
     {"SliverAreaTooNarrow",
      [](json& l) {
-         Obj(l, 1)["spline"] = json::parse(R"({"closed": true, "samplesPerSegment": 1, "points": [[-10,-10],[-10,10],[-9.99609375,10],[-9.99609375,-10]]})");
+         Obj(l, 1)["spline"] = json::parse(
+             R"({"closed": true, "samplesPerSegment": 1, "points": [[-10,-10],[-10,10],[-9.99609375,10],[-9.99609375,-10]]})");
          AreaPoints(l)["points"] = json::parse("[[-9.998, 0]]");
          AreaPoints(l)["startPoint"] = json::array({-9.998, 0});
      },
@@ -197,25 +230,41 @@ const BrokenCase kBrokenCases[] = {
          l["decorOutlineSplines"] = json::array({"deep"});
          l["objects"].push_back(Nest(json::parse(R"({"points": [[1, 1], [2, 2]]})"), 6, 1e7));
      },
-     {"<file>: object \"Deep\" (decorOutlineSplines[0]): spline: sample 0 lies at (nan, nan), not a finite position within 1e+06 "
+     {"<file>: object \"Deep\" (decorOutlineSplines[0]): spline: sample 0 lies at (nan, nan), not a finite position "
+      "within 1e+06 "
       "of the origin (check the transforms)"}},
-    {"AreaFarAway", [](json& l) { Obj(l, 1)["position"] = json::array({5e6, 0}); },
-     {kArea + "spline: sample 0 lies at (4.99999e+06, -10), not a finite position within 1e+06 of the origin (check the transforms)",
-      kArea + "reaches x 4.99999e+06 to 5.00001e+06, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}},
+    {"AreaFarAway",
+     [](json& l) {
+         Obj(l, 1)["position"] = json::array({5e6, 0});
+     },
+     {kArea + "spline: sample 0 lies at (4.99999e+06, -10), not a finite position within 1e+06 of the origin (check "
+              "the transforms)",
+      kArea +
+          "reaches x 4.99999e+06 to 5.00001e+06, y -10 to 10, outside the camera's reach (x -50 to 50, y -60 to 60)"}},
     // Limits: a level within them reads in well under a second.
-    {"TooManyControlPoints", [](json& l) { Obj(l, 0)["spline"] = {{"samplesPerSegment", 1}, {"points", Zigzag(2001, 0)}}; },
+    {"TooManyControlPoints",
+     [](json& l) {
+         Obj(l, 0)["spline"] = {{"samplesPerSegment", 1}, {"points", Zigzag(2001, 0)}};
+     },
      {"<file>: objects[0].spline.points: 2001 control points; a spline may have at most 2000"}},
-    {"TooManySamples", [](json& l) { Obj(l, 0)["spline"] = {{"points", Zigzag(600, 0)}}; },
+    {"TooManySamples",
+     [](json& l) {
+         Obj(l, 0)["spline"] = {{"points", Zigzag(600, 0)}};
+     },
      {"<file>: objects[0].spline: 11981 samples (segments times samplesPerSegment); a spline may give at most 10000"}},
     {"TooManyStrokes",
      [](json& l) {
          for (int k = 0; k < 3; ++k) {
              l["outlineSplines"].push_back("z" + std::to_string(k));
-             l["objects"].push_back({{"name", "Z"}, {"id", "z" + std::to_string(k)},
-                                     {"spline", {{"samplesPerSegment", 1}, {"points", Zigzag(800, -30.0f + 10.0f * static_cast<float>(k))}}}});
+             l["objects"].push_back(
+                 {{"name", "Z"},
+                  {"id", "z" + std::to_string(k)},
+                  {"spline",
+                   {{"samplesPerSegment", 1}, {"points", Zigzag(800, -30.0f + 10.0f * static_cast<float>(k))}}}});
          }
      },
-     {"<file>: (level): outlineSplines: the outlines cut into 2401 strokes at their corners; a level may have at most 2000"}},
+     {"<file>: (level): outlineSplines: the outlines cut into 2401 strokes at their corners; a level may have at most "
+      "2000"}},
     {"TooManyAreas",
      [](json& l) {
          for (int k = 0; k < 100; ++k) l["colorSplines"].push_back("area");
@@ -226,7 +275,8 @@ const BrokenCase kBrokenCases[] = {
          for (int k = 0; k < 1000; ++k) AreaPoints(l)["points"].push_back(json::array({0, 0}));
      },
      {"<file>: objects[1].colorAreaPoints.points: 1002 coverage points; an area may have at most 1000"}},
-    {"FormatFaultsComeFromTheReader", [](json& l) { Obj(l, 0)["spline"]["points"][1] = json::parse(R"({"kind": 3, "position": [0, 0]})"); },
+    {"FormatFaultsComeFromTheReader",
+     [](json& l) { Obj(l, 0)["spline"]["points"][1] = json::parse(R"({"kind": 3, "position": [0, 0]})"); },
      {"<file>: objects[0].spline.points[1].kind: expected 0, 1 or 2, got 3"}},
     {"SeveralFaultsAtOnce",
      [](json& l) {
@@ -249,9 +299,11 @@ TEST_F(CatalogueCheckTest, MissingFilesAndBrokenLevelsAreAllReported) {
     AreaPoints(bad)["points"] = json::array();
     const std::string badPath = Write("bad.json", bad.dump());
     const std::string cat = Write("catalogue.json", R"({"levels": ["good.json", "gone.json", "bad.json"]})");
-    EXPECT_EQ(LevelValidator::CheckCatalogue(cat, options),
-              (std::vector<std::string>{cat + ": levels[1]: the file " + (dir / "gone.json").string() + " does not exist",
-                                        badPath + ": object \"Area\" (colorSplines[0]): colorAreaPoints.points: a colourable area needs at least one coverage point"}));
+    EXPECT_EQ(
+        LevelValidator::CheckCatalogue(cat, options),
+        (std::vector<std::string>{cat + ": levels[1]: the file " + (dir / "gone.json").string() + " does not exist",
+                                  badPath + ": object \"Area\" (colorSplines[0]): colorAreaPoints.points: a colourable "
+                                            "area needs at least one coverage point"}));
 }
 
 TEST_F(CatalogueCheckTest, ShippedCataloguePasses) {
@@ -262,7 +314,8 @@ TEST_F(CatalogueCheckTest, ShippedCataloguePasses) {
 // What the limits allow is far beyond any shipped picture: the largest use of
 // each is at most a quarter of its limit.
 TEST_F(CatalogueCheckTest, ShippedCatalogueStaysWellWithinTheLimits) {
-    const LevelCatalogueReader::Result cat = LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
+    const LevelCatalogueReader::Result cat =
+        LevelCatalogueReader::ReadFile(std::string(SB_SOURCE_DIR) + "/content/levels/catalogue.json");
     ASSERT_TRUE(cat.ok()) << cat.error;
     size_t controlPoints = 0, samples = 0, strokes = 0, outlines = 0, areas = 0, coverage = 0, objects = 0;
     float narrowest = 1e30f;
@@ -279,7 +332,8 @@ TEST_F(CatalogueCheckTest, ShippedCatalogueStaysWellWithinTheLimits) {
                 controlPoints = std::max(controlPoints, sp->PointCount());
                 samples = std::max(samples, sp->Samples().size());
             }
-            if (const auto* cap = go->GetComponent<ColorAreaPoints>()) coverage = std::max(coverage, cap->points.size());
+            if (const auto* cap = go->GetComponent<ColorAreaPoints>())
+                coverage = std::max(coverage, cap->points.size());
             for (size_t c = 0; c < go->ChildCount(); ++c) stack.push_back(go->GetChild(c));
         }
         objects = std::max(objects, levelObjects - 1);
@@ -287,7 +341,8 @@ TEST_F(CatalogueCheckTest, ShippedCatalogueStaysWellWithinTheLimits) {
         for (const auto* list : {&lc.outlineSplines, &lc.decorOutlineSplines})
             for (const auto& ref : *list) {
                 const auto* cfg = ref->gameObject().GetComponent<OutlineConfig>();
-                levelStrokes += GameUtility::ToMultiCurves(*ref.Get(), list == &lc.outlineSplines && cfg && cfg->inverse).size();
+                levelStrokes +=
+                    GameUtility::ToMultiCurves(*ref.Get(), list == &lc.outlineSplines && cfg && cfg->inverse).size();
             }
         strokes = std::max(strokes, levelStrokes);
         outlines = std::max(outlines, lc.outlineSplines.size() + lc.decorOutlineSplines.size());
@@ -309,9 +364,10 @@ TEST_F(CatalogueCheckTest, ShippedCatalogueStaysWellWithinTheLimits) {
     EXPECT_LE(coverage * 4, LevelValidator::kMaxCoveragePoints) << coverage;
     EXPECT_LE(objects * 4, LevelValidator::kMaxObjects) << objects;
     EXPECT_GE(narrowest, 4 * LevelValidator::kMinAreaSize) << narrowest;
-    std::printf("shipped maxima: %zu control points, %zu samples, %zu strokes, %zu outlines, %zu areas, %zu coverage points, "
-                "%zu objects; narrowest area %.3g\n",
-                controlPoints, samples, strokes, outlines, areas, coverage, objects, narrowest);
+    std::printf(
+        "shipped maxima: %zu control points, %zu samples, %zu strokes, %zu outlines, %zu areas, %zu coverage points, "
+        "%zu objects; narrowest area %.3g\n",
+        controlPoints, samples, strokes, outlines, areas, coverage, objects, narrowest);
 }
 
 } // namespace

@@ -74,31 +74,48 @@ TEST_P(PathParseTest, GivesTheSegments) {
 
 const PathCase kPathCases[] = {
     {"AbsoluteLine", "M10 20 L30 40", {{L({10, 20}, {30, 40})}}, {false}},
-    {"RelativeLinesAndClose", "m10 20 l30 40 h5 v-10 z",
-     {{L({10, 20}, {40, 60}), L({40, 60}, {45, 60}), L({45, 60}, {45, 50}), L({45, 50}, {10, 20})}}, {true}},
-    {"AbsoluteHorizontalVertical", "M0 0 H10 V10 H0 Z",
-     {{L({0, 0}, {10, 0}), L({10, 0}, {10, 10}), L({10, 10}, {0, 10}), L({0, 10}, {0, 0})}}, {true}},
-    {"CloseOnTheStartAddsNoSegment", "M0 0 L10 0 L10 10 L0 0 Z",
-     {{L({0, 0}, {10, 0}), L({10, 0}, {10, 10}), L({10, 10}, {0, 0})}}, {true}},
+    {"RelativeLinesAndClose",
+     "m10 20 l30 40 h5 v-10 z",
+     {{L({10, 20}, {40, 60}), L({40, 60}, {45, 60}), L({45, 60}, {45, 50}), L({45, 50}, {10, 20})}},
+     {true}},
+    {"AbsoluteHorizontalVertical",
+     "M0 0 H10 V10 H0 Z",
+     {{L({0, 0}, {10, 0}), L({10, 0}, {10, 10}), L({10, 10}, {0, 10}), L({0, 10}, {0, 0})}},
+     {true}},
+    {"CloseOnTheStartAddsNoSegment",
+     "M0 0 L10 0 L10 10 L0 0 Z",
+     {{L({0, 0}, {10, 0}), L({10, 0}, {10, 10}), L({10, 10}, {0, 0})}},
+     {true}},
     {"NumbersAfterMoveAreLines", "M0 0 10 0 10 10", {{L({0, 0}, {10, 0}), L({10, 0}, {10, 10})}}, {false}},
     {"RelativeMoveRepeatsRelativeLines", "m5 5 5 0 0 5", {{L({5, 5}, {10, 5}), L({10, 5}, {10, 10})}}, {false}},
-    {"CubicAndSmoothReflects", "M0 0 C1 2 3 4 5 6 S9 10 11 12",
-     {{C({0, 0}, {1, 2}, {3, 4}, {5, 6}), C({5, 6}, {7, 8}, {9, 10}, {11, 12})}}, {false}},
+    {"CubicAndSmoothReflects",
+     "M0 0 C1 2 3 4 5 6 S9 10 11 12",
+     {{C({0, 0}, {1, 2}, {3, 4}, {5, 6}), C({5, 6}, {7, 8}, {9, 10}, {11, 12})}},
+     {false}},
     {"SmoothWithoutCubicUsesThePen", "M0 0 S5 5 10 0", {{C({0, 0}, {0, 0}, {5, 5}, {10, 0})}}, {false}},
-    {"RelativeCubic", "m1 1 c1 1 2 2 3 3 s2 1 3 0",
-     {{C({1, 1}, {2, 2}, {3, 3}, {4, 4}), C({4, 4}, {5, 5}, {6, 5}, {7, 4})}}, {false}},
-    {"QuadraticAndSmoothQuadratic", "M0 0 Q5 10 10 0 T20 0",
+    {"RelativeCubic",
+     "m1 1 c1 1 2 2 3 3 s2 1 3 0",
+     {{C({1, 1}, {2, 2}, {3, 3}, {4, 4}), C({4, 4}, {5, 5}, {6, 5}, {7, 4})}},
+     {false}},
+    {"QuadraticAndSmoothQuadratic",
+     "M0 0 Q5 10 10 0 T20 0",
      {{C({0, 0}, {10.0f / 3, 20.0f / 3}, {20.0f / 3, 20.0f / 3}, {10, 0}),
        C({10, 0}, {40.0f / 3, -20.0f / 3}, {50.0f / 3, -20.0f / 3}, {20, 0})}},
      {false}},
-    {"RelativeQuadratic", "m0 0 q5 10 10 0 t10 0",
+    {"RelativeQuadratic",
+     "m0 0 q5 10 10 0 t10 0",
      {{C({0, 0}, {10.0f / 3, 20.0f / 3}, {20.0f / 3, 20.0f / 3}, {10, 0}),
        C({10, 0}, {40.0f / 3, -20.0f / 3}, {50.0f / 3, -20.0f / 3}, {20, 0})}},
      {false}},
     {"CompactNumbers", "M1.5.5L-1-2l.5-.5", {{L({1.5f, 0.5f}, {-1, -2}), L({-1, -2}, {-0.5f, -2.5f})}}, {false}},
     {"Exponents", "M1e1 2E-1 L3e+0,4", {{L({10, 0.2f}, {3, 4})}}, {false}},
-    {"SeveralSubpaths", "M0 0 L1 0 Z M5 5 L6 5", {{L({0, 0}, {1, 0}), L({1, 0}, {0, 0})}, {L({5, 5}, {6, 5})}}, {true, false}},
-    {"DrawingAfterCloseStartsAtTheStart", "M2 2 L4 2 Z L2 4", {{L({2, 2}, {4, 2}), L({4, 2}, {2, 2})}, {L({2, 2}, {2, 4})}},
+    {"SeveralSubpaths",
+     "M0 0 L1 0 Z M5 5 L6 5",
+     {{L({0, 0}, {1, 0}), L({1, 0}, {0, 0})}, {L({5, 5}, {6, 5})}},
+     {true, false}},
+    {"DrawingAfterCloseStartsAtTheStart",
+     "M2 2 L4 2 Z L2 4",
+     {{L({2, 2}, {4, 2}), L({4, 2}, {2, 2})}, {L({2, 2}, {2, 4})}},
      {true, false}},
     {"ZeroRadiusArcIsALine", "M0 0 A0 5 0 0 1 10 0", {{L({0, 0}, {10, 0})}}, {false}},
 };
@@ -231,13 +248,14 @@ TEST(SvgTransformParse, ComposesRightToLeft) {
 TEST(SvgTransformParse, GroupsAndUseComposeInTheDocument) {
     SvgDocument doc;
     std::string error;
-    ASSERT_TRUE(SvgDocument::Parse(R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
+    ASSERT_TRUE(
+        SvgDocument::Parse(R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">
         <defs><path id="dot" d="M0 0 L1 0" stroke="red"/></defs>
         <g transform="translate(100 0)"><g transform="rotate(90)"><path transform="scale(2)" d="M1 1 L2 2" stroke="black"/></g></g>
         <use xlink:href="#dot" x="5" y="6" transform="scale(10)"/>
         <g transform="matrix(1,0,0,1,0,0"><path d="M0 0 L3 3" stroke="black"/></g>
         </svg>)svg",
-                                    doc, error))
+                           doc, error))
         << error;
     ASSERT_EQ(doc.shapes.size(), 3u);
     ExpectNear(doc.shapes[0].subpaths[0].Start(), {98, 2}, 1e-4f, "nested start");
@@ -267,7 +285,7 @@ TEST(SvgStyles, CascadeAndPaints) {
         <g style="display:none"><path d="M0 0 L1 0 L1 1 Z"/></g>
         <text>words</text>
         </svg>)svg",
-                                    doc, error))
+                                   doc, error))
         << error;
     ASSERT_EQ(doc.shapes.size(), 4u);
     EXPECT_TRUE((doc.shapes[0].fill == eng::Color{1, 0, 0, 0.5f}));
@@ -305,15 +323,18 @@ protected:
             eng::SplinePoint sp;
             sp.kind = static_cast<eng::SplinePointKind>(p["kind"].get<int>());
             sp.position = {p["position"][0].get<float>(), p["position"][1].get<float>(), 0};
-            if (p.contains("inTangent")) sp.inTangent = {p["inTangent"][0].get<float>(), p["inTangent"][1].get<float>(), 0};
-            if (p.contains("outTangent")) sp.outTangent = {p["outTangent"][0].get<float>(), p["outTangent"][1].get<float>(), 0};
+            if (p.contains("inTangent"))
+                sp.inTangent = {p["inTangent"][0].get<float>(), p["inTangent"][1].get<float>(), 0};
+            if (p.contains("outTangent"))
+                sp.outTangent = {p["outTangent"][0].get<float>(), p["outTangent"][1].get<float>(), 0};
             pts.push_back(sp);
         }
         if (spline.value("closed", false)) pts.push_back(pts.front());
         return pts;
     }
     static std::vector<Vec2> Ring(const json& spline) {
-        std::vector<Vec2> r = SvgLevelBuilder::SampleLikeSpline(Points(spline), true, spline.value("samplesPerSegment", 20));
+        std::vector<Vec2> r =
+            SvgLevelBuilder::SampleLikeSpline(Points(spline), true, spline.value("samplesPerSegment", 20));
         r.pop_back();
         return r;
     }
@@ -345,7 +366,8 @@ TEST_F(BuildTest, RingsComeOutClockwiseWhicheverWayTheyWereDrawn) {
 // Coordinates are written as the shortest text of their float, which reads
 // back as exactly that float.
 TEST_F(BuildTest, WritesCoordinatesAsTheirShortestText) {
-    const SvgLevelBuilder::Result r = Build(R"svg(<path d="M0.1 0.2 C10.37 3.3 20.71 7.9 33.3 0.7 L40.1 40.3 Z" fill="#ff0000"/>)svg");
+    const SvgLevelBuilder::Result r =
+        Build(R"svg(<path d="M0.1 0.2 C10.37 3.3 20.71 7.9 33.3 0.7 L40.1 40.3 Z" fill="#ff0000"/>)svg");
     ASSERT_TRUE(r.ok()) << r.error;
     const std::string text = r.level.dump();
     size_t numbers = 0;
@@ -394,8 +416,8 @@ TEST_F(BuildTest, FitsTheFrameWithYUp) {
 
 TEST_F(BuildTest, CornersWhereThePathTurnsSharply) {
     // A square (four sharp corners) and a circle made of four smooth arcs.
-    const SvgLevelBuilder::Result r =
-        Build(R"svg(<path d="M0 0 H40 V40 H0 Z" fill="#ff0000" stroke="#000"/><circle cx="100" cy="20" r="20" fill="#ffff00" stroke="#000"/>)svg");
+    const SvgLevelBuilder::Result r = Build(
+        R"svg(<path d="M0 0 H40 V40 H0 Z" fill="#ff0000" stroke="#000"/><circle cx="100" cy="20" r="20" fill="#ffff00" stroke="#000"/>)svg");
     ASSERT_TRUE(r.ok()) << r.error;
     int squares = 0, circles = 0;
     for (const json& id : r.level["outlineSplines"]) {
@@ -434,7 +456,8 @@ TEST_F(BuildTest, DecorGroupsMarkersAndSeveralPolygons) {
     const json* sprite = Object(l, l["decorSpriteRenderers"][0].get<std::string>());
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ((*sprite)["spriteRenderer"]["sprite"], r.sprites[0].path);
-    EXPECT_GT(r.sprites[0].picture->GetPixel(r.sprites[0].picture->Width() / 2, r.sprites[0].picture->Height() / 2).a, 0.9f);
+    EXPECT_GT(r.sprites[0].picture->GetPixel(r.sprites[0].picture->Width() / 2, r.sprites[0].picture->Height() / 2).a,
+              0.9f);
 
     const json* eyes = nullptr;
     const json* decorArea = nullptr;
@@ -454,10 +477,12 @@ TEST_F(BuildTest, DecorGroupsMarkersAndSeveralPolygons) {
     for (const json& id : l["outlineSplines"])
         if (const json* o = Object(l, id.get<std::string>()); o && (*o)["name"] == "Outline mouth")
             inverseMouth = o->contains("outlineConfig") && (*o)["outlineConfig"]["inverse"] == true;
-    for (const json& id : l["decorOutlineSplines"]) decorLine = decorLine || Object(l, id.get<std::string>()) != nullptr;
+    for (const json& id : l["decorOutlineSplines"])
+        decorLine = decorLine || Object(l, id.get<std::string>()) != nullptr;
     EXPECT_TRUE(inverseMouth);
     EXPECT_TRUE(decorLine);
-    for (const json& o : l["objects"]) EXPECT_EQ(o["name"].get<std::string>().find("path 5"), std::string::npos); // skipped
+    for (const json& o : l["objects"])
+        EXPECT_EQ(o["name"].get<std::string>().find("path 5"), std::string::npos); // skipped
 }
 
 TEST_F(BuildTest, HiddenPartsMakeNoLinesAndNoPoints) {
@@ -473,7 +498,8 @@ TEST_F(BuildTest, HiddenPartsMakeNoLinesAndNoPoints) {
         if (o["name"] != "Area path 0") continue;
         for (const json& p : o["colorAreaPoints"]["points"]) {
             const Vec2 q{p[0].get<float>(), p[1].get<float>()};
-            EXPECT_FALSE(PolygonMath::Contains(top, q) && PolygonMath::DistanceToRing(top, q) > 0.5) << q.x << ", " << q.y;
+            EXPECT_FALSE(PolygonMath::Contains(top, q) && PolygonMath::DistanceToRing(top, q) > 0.5)
+                << q.x << ", " << q.y;
         }
     }
     EXPECT_EQ(r.outlineCount, 2); // each square's edge once
@@ -540,7 +566,8 @@ TEST_P(CoverageTest, EveryVisibleSpotIsWithinReachOfAPoint) {
             ASSERT_LE(nearest, CoveragePlanner::kReach) << "spot " << x << ", " << y;
         }
     // Not a carpet of points either: about one per grid cell, plus the edges.
-    EXPECT_LE(static_cast<double>(points.size()), visible / (CoveragePlanner::kSpacing * CoveragePlanner::kSpacing) * 1.5 + 6.0);
+    EXPECT_LE(static_cast<double>(points.size()),
+              visible / (CoveragePlanner::kSpacing * CoveragePlanner::kSpacing) * 1.5 + 6.0);
     const Vec2 start = CoveragePlanner::StartPoint(region);
     EXPECT_TRUE(CoveragePlanner::Visible(region, start));
 }
@@ -653,10 +680,12 @@ TEST_F(BuildTest, MaxAreasHoldsWhenLeavingOutUncoversMore) {
     std::string body;
     for (int i = 0; i < 12; ++i) {
         const int x = (i % 4) * 30, y = (i / 4) * 30, side = 12 + i;
-        body += "<rect x=\"" + std::to_string(x + 2) + "\" y=\"" + std::to_string(y + 2) + "\" width=\"" + std::to_string(side - 4) +
-                "\" height=\"" + std::to_string(side - 4) + "\" fill=\"#33" + std::to_string(10 + i) + "cc\"/>";
-        body += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
-                std::to_string(side) + "\" fill=\"#cc" + std::to_string(10 + i) + "33\"/>";
+        body += "<rect x=\"" + std::to_string(x + 2) + "\" y=\"" + std::to_string(y + 2) + "\" width=\"" +
+                std::to_string(side - 4) + "\" height=\"" + std::to_string(side - 4) + "\" fill=\"#33" +
+                std::to_string(10 + i) + "cc\"/>";
+        body += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                std::to_string(side) + "\" height=\"" + std::to_string(side) + "\" fill=\"#cc" +
+                std::to_string(10 + i) + "33\"/>";
     }
     for (int limit : {4, 8, 10}) {
         SCOPED_TRACE(limit);
@@ -671,7 +700,8 @@ TEST_F(BuildTest, MaxAreasHoldsWhenLeavingOutUncoversMore) {
 TEST(LevelFileWriterText, NonUtf8TextIsReadAsLatin1) {
     EXPECT_EQ(LevelFileWriter::ToUtf8("Caf\xe9 cr\xe8me"), "Caf\xc3\xa9 cr\xc3\xa8me");
     EXPECT_EQ(LevelFileWriter::ToUtf8("d\xc3\xa9j\xc3\xa0 UTF-8"), "d\xc3\xa9j\xc3\xa0 UTF-8"); // already UTF-8: kept
-    for (const char* bad : {"\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff"}) EXPECT_FALSE(LevelFileWriter::IsUtf8(bad)) << bad;
+    for (const char* bad : {"\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\xff"})
+        EXPECT_FALSE(LevelFileWriter::IsUtf8(bad)) << bad;
     const nlohmann::json level = {{"name", "Pomme \xe0 la"}, {"objects", {{{"name", "id\xb0"}}}}, {"k\xe9y", 1}};
     const std::string text = LevelFileWriter::Text(level); // the dump would throw on the raw bytes
     const nlohmann::json back = nlohmann::json::parse(text);
