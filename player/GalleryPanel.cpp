@@ -69,15 +69,8 @@ std::string CountLine(size_t n) {
 } // namespace
 
 void GalleryPanel::Awake() {
-    Capture();
+    slide.Capture(rect.Get());
     GetEngine().GetSystem<eng::MainThreadQueue>();
-}
-
-void GalleryPanel::Capture() {
-    if (captured || !rect) return;
-    startAnchoredPosition = rect->anchoredPosition;
-    hiddenAnchoredPosition = startAnchoredPosition + Vec2{0.0f, kHiddenOffsetY};
-    captured = true;
 }
 
 void GalleryPanel::KillTweens() {
@@ -88,7 +81,7 @@ void GalleryPanel::KillTweens() {
 void GalleryPanel::Show() {
     KillTweens();
     gameObject().SetActive(true);
-    Capture();
+    slide.Capture(rect.Get());
     canClose = false;
     if (GameObject* v = viewer.Get()) v->SetActive(false);
     shownIndex = ~size_t{0};
@@ -103,10 +96,7 @@ void GalleryPanel::Show() {
     } else {
         canClose = true;
     }
-    if (rect) {
-        rect->anchoredPosition = hiddenAnchoredPosition;
-        moveTween = eng::UITween::AnchorPos(*rect, startAnchoredPosition, kFadeDuration);
-    }
+    if (rect) moveTween = slide.In(*rect, kFadeDuration);
 }
 
 void GalleryPanel::Close() {
@@ -131,10 +121,7 @@ void GalleryPanel::Close() {
     } else {
         done();
     }
-    if (rect) {
-        rect->anchoredPosition = startAnchoredPosition;
-        moveTween = eng::UITween::AnchorPos(*rect, hiddenAnchoredPosition, kFadeDuration);
-    }
+    if (rect) moveTween = slide.Out(*rect, kFadeDuration);
 }
 
 void GalleryPanel::Rebuild() {

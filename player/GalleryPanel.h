@@ -5,6 +5,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
 #include "player/PictureName.h"
+#include "player/PopupSlide.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,7 +86,6 @@ private:
         std::shared_ptr<eng::Texture2D> texture;
     };
 
-    void Capture();
     void KillTweens();
     void Rebuild();
     void Layout();
@@ -93,9 +93,7 @@ private:
     void SetStatus(const std::string& text);
 
     bool canClose = false;
-    bool captured = false;
-    eng::Vec2 startAnchoredPosition{};
-    eng::Vec2 hiddenAnchoredPosition{};
+    PopupSlide slide{kHiddenOffsetY};
     eng::Tween fadeTween;
     eng::Tween moveTween;
     std::shared_ptr<eng::AudioClip> click;
