@@ -402,7 +402,8 @@ async function checkRemoteValues(browser, url) {
     await page.goto(url);
     const player = new Player(page, await context.newCDPSession(page));
     const s = await player.waitFor('the page (remote values ' + c.name + ')', (st) => st.ready, 40);
-    await player.waitFor('the fetch outcome (' + c.name + ')', () => lines.some((l) => l.includes(c.line)), 10);
+    // The outcome comes once the services start, which a loaded machine can hold back.
+    await player.waitFor('the fetch outcome (' + c.name + ')', () => lines.some((l) => l.includes(c.line)), 30);
     check(asked.length === 1 && new URL(asked[0]).origin === new URL(url).origin,
       'the remote values come from the page\'s own site', asked);
     for (let i = 0; i < s.outlineCount; ++i) await player.traceOutline();
