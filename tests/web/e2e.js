@@ -390,7 +390,10 @@ async function checkRemoteValues(browser, url) {
     { name: 'failing', status: 500, body: 'down', line: 'Fetch failed for unknown reason', ratePopup: false },
   ];
   for (const c of cases) {
-    const context = await browser.newContext(PHONE);
+    // A service worker's requests pass by page.route: once the page's worker
+    // takes over, the fetch would reach the real server unseen. The worker is
+    // checked on its own elsewhere.
+    const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
     const page = await context.newPage();
     const lines = [];
     page.on('console', (m) => lines.push(m.text()));
