@@ -516,214 +516,247 @@ std::vector<Vec2> SvgLevelBuilder::SampleLikeSpline(const std::vector<SplinePoin
     return out;
 }
 
-SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Options& opt) {
-    Result res;
-    res.warnings = doc.warnings;
-    auto warn = [&](const std::string& w) { res.warnings.push_back(w); };
-    auto shapeName = [&](int i) {
+namespace {
+
+struct LineOut {
+    SvgSubpath path;
+    bool decor = false;
+    bool inverse = false;
+    int shape = -1;
+};
+
+// One import, phase by phase; each phase works on what the earlier ones left.
+class LevelAssembly {
+public:
+    LevelAssembly(const SvgDocument& document, const SvgLevelBuilder::Options& options)
+        : doc(document), opt(options), areaOfShape(document.shapes.size(), -1) {
+        res.warnings = doc.warnings;
+    }
+
+    SvgLevelBuilder::Result Run() {
+        if (!FitIntoFrame()) return std::move(res);
+        CollectAreas();
+        WeighAreas();
+        CollectLines();
+        LimitTracedLines();
+        WriteLines();
+        WriteAreas();
+        DrawDecorSprites();
+        WriteLevel();
+        return std::move(res);
+    }
+
+private:
+    void Warn(const std::string& w) { res.warnings.push_back(w); }
+    std::string ShapeName(int i) const {
         const SvgDocument::Shape& s = doc.shapes[static_cast<size_t>(i)];
         if (!s.label.empty()) return s.label;
         if (!s.id.empty()) return s.id;
         return s.tag + " " + std::to_string(i);
-    };
-    auto role = [&](int i) {
+    }
+    std::string Role(int i) const {
         auto it = doc.shapes[static_cast<size_t>(i)].data.find("role");
         return it == doc.shapes[static_cast<size_t>(i)].data.end() ? std::string() : it->second;
-    };
-    auto skipped = [&](int i) { return doc.shapes[static_cast<size_t>(i)].data.count("skip") > 0; };
-
-    // --- fit the drawing into the level frame, y up ---
-    Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
-    for (size_t i = 0; i < doc.shapes.size(); ++i) {
-        if (skipped(static_cast<int>(i))) continue;
-        const auto& s = doc.shapes[i];
-        const float pad = s.stroked ? s.strokeWidth * 0.5f : 0.0f;
-        for (const SvgSubpath& p : s.subpaths)
-            for (Vec2 q : p.Sample(8)) {
-                mn = {std::min(mn.x, q.x - pad), std::min(mn.y, q.y - pad)};
-                mx = {std::max(mx.x, q.x + pad), std::max(mx.y, q.y + pad)};
-            }
     }
-    if (mn.x >= mx.x || mn.y >= mx.y) {
-        res.error = "the drawing has nothing to draw";
-        return res;
-    }
-    const float scale = std::min(2.0f * opt.halfWidth / (mx.x - mn.x), 2.0f * opt.halfHeight / (mx.y - mn.y));
-    const Vec2 mid = (mn + mx) * 0.5f;
-    const SvgTransform toLevel{scale, 0, 0, -scale, -mid.x * scale, mid.y * scale};
-
-    std::vector<std::vector<SvgSubpath>> paths(doc.shapes.size());
-    for (size_t i = 0; i < doc.shapes.size(); ++i)
-        for (SvgSubpath p : doc.shapes[i].subpaths) {
-            p.Transform(toLevel);
-            paths[i].push_back(std::move(p));
-        }
-
-    // --- areas ---
-    std::vector<AreaItem> areas;
-    std::vector<int> areaOfShape(doc.shapes.size(), -1);
-    for (size_t i = 0; i < doc.shapes.size(); ++i) {
-        const int si = static_cast<int>(i);
-        const auto& s = doc.shapes[i];
-        const std::string r = role(si);
-        if (skipped(si) || !s.filled || r == "outline") continue;
-        if (doc.decorGroups.size() > 0 && s.decorGroup >= 0 &&
-            doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite)
-            continue;
-        if (s.fill.a < 0.5f && r != "area") {
-            warn(shapeName(si) + ": faint fill (shading), not an area");
-            continue;
-        }
-        AreaItem a;
-        a.shape = si;
-        a.fill = s.fill;
-        a.decor = s.decorGroup >= 0 || r == "decor";
-        a.ink = (Palette::IsInk(s.fill) && r != "area") || r == "ink";
-        if (a.decor && a.ink) continue; // decor ink is drawn as lines below
-        if (auto it = s.data.find("order"); it != s.data.end()) {
-            a.order = std::atoi(it->second.c_str());
-            a.explicitOrder = true;
-        }
-        if (auto it = s.data.find("colors"); it != s.data.end() && !ParseColorList(it->second, a.colors))
-            warn(shapeName(si) + ": data-level-colors \"" + it->second + "\" is not a list of colours");
-        // Subpaths inside another are holes (or overlaps): one polygon per outer subpath.
-        const auto& sub = paths[i];
-        const SubpathIndex index(sub);
-        for (size_t k = 0; k < sub.size(); ++k) {
-            const bool inner = index.Inside(k);
-            if (inner) {
-                if (s.evenOdd) warn(shapeName(si) + ": a hole was filled over (areas have no holes)");
-                continue;
-            }
-            Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
-            for (Vec2 q : sub[k].Sample(8)) {
-                bmin = {std::min(bmin.x, q.x), std::min(bmin.y, q.y)};
-                bmax = {std::max(bmax.x, q.x), std::max(bmax.y, q.y)};
-            }
-            if (std::max(bmax.x - bmin.x, bmax.y - bmin.y) < opt.minAreaSize) continue;
-            Ring ring;
-            std::string why;
-            if (MakeRing(sub[k], ring, why)) a.rings.push_back(std::move(ring));
-            else warn(shapeName(si) + ": a polygon left out: " + why);
-        }
-        if (a.rings.empty()) continue;
-        areaOfShape[i] = static_cast<int>(areas.size());
-        areas.push_back(std::move(a));
-    }
+    bool Skipped(int i) const { return doc.shapes[static_cast<size_t>(i)].data.count("skip") > 0; }
 
     // From the top down: an area shows what the kept areas above leave of it.
-    auto occludersAbove = [&](int shape) {
+    std::vector<std::vector<Vec2>> OccludersAbove(int shape) const {
         std::vector<std::vector<Vec2>> occ;
         for (const AreaItem& o : areas)
             if (o.kept && o.shape > shape)
                 for (const Ring& r : o.rings) occ.push_back(r.points);
         return occ;
-    };
-    // Too many areas: the least visible colourable ones go, and the rest are
-    // weighed again without them (what they hid now shows).
-    std::vector<bool> dropped(areas.size(), false);
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::pair<float, size_t>> visible;
-        for (AreaItem& a : areas) a.kept = false;
-        for (size_t k = areas.size(); k-- > 0;) {
-            AreaItem& a = areas[k];
-            if (dropped[k]) continue;
-            CoveragePlanner::Region region;
-            for (const Ring& r : a.rings) region.rings.push_back(r.points);
-            region.occluders = occludersAbove(a.shape);
-            const std::vector<Vec2> vis = CoveragePlanner::VisibleSamples(region);
-            const float visibleArea = static_cast<float>(vis.size()) * CoveragePlanner::kStep * CoveragePlanner::kStep;
-            double total = 0.0;
-            for (const Ring& r : a.rings) total += std::fabs(PolygonMath::SignedArea(r.points));
-            const float fraction = total > 0.0 ? static_cast<float>(visibleArea / total) : 0.0f;
-            // Room for a finger: slivers are no fun to paint, and thin ink is a line, not a patch.
-            const float room =
-                vis.empty() ? 0.0f : CoveragePlanner::Clearance(region, CoveragePlanner::StartPoint(region));
-            if (a.ink) a.kept = fraction >= 0.4f && visibleArea >= 20.0f && room >= 2.0f;
-            else a.kept = visibleArea >= 6.0f && fraction >= 0.08f && room >= 0.9f;
-            a.visibleFraction = fraction;
-            if (a.kept && !a.decor) visible.emplace_back(visibleArea, k);
-            if (pass == 1 && !a.kept && !a.ink) warn(shapeName(a.shape) + ": hidden under later shapes, not an area");
+    }
+
+    // --- fit the drawing into the level frame, y up ---
+    bool FitIntoFrame() {
+        Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
+        for (size_t i = 0; i < doc.shapes.size(); ++i) {
+            if (Skipped(static_cast<int>(i))) continue;
+            const auto& s = doc.shapes[i];
+            const float pad = s.stroked ? s.strokeWidth * 0.5f : 0.0f;
+            for (const SvgSubpath& p : s.subpaths)
+                for (Vec2 q : p.Sample(8)) {
+                    mn = {std::min(mn.x, q.x - pad), std::min(mn.y, q.y - pad)};
+                    mx = {std::max(mx.x, q.x + pad), std::max(mx.y, q.y + pad)};
+                }
         }
-        if (static_cast<int>(visible.size()) <= opt.maxAreas) break;
-        std::sort(visible.begin(), visible.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-        for (size_t k = static_cast<size_t>(std::max(opt.maxAreas, 1)); k < visible.size(); ++k) {
-            dropped[visible[k].second] = true;
-            // What the first pass left out can show on the second; the limit still holds.
-            if (pass == 1) areas[visible[k].second].kept = false;
-            warn(shapeName(areas[visible[k].second].shape) + ": one area too many, left out");
+        if (mn.x >= mx.x || mn.y >= mx.y) {
+            res.error = "the drawing has nothing to draw";
+            return false;
+        }
+        scale = std::min(2.0f * opt.halfWidth / (mx.x - mn.x), 2.0f * opt.halfHeight / (mx.y - mn.y));
+        const Vec2 mid = (mn + mx) * 0.5f;
+        const SvgTransform toLevel{scale, 0, 0, -scale, -mid.x * scale, mid.y * scale};
+
+        paths.assign(doc.shapes.size(), {});
+        for (size_t i = 0; i < doc.shapes.size(); ++i)
+            for (SvgSubpath p : doc.shapes[i].subpaths) {
+                p.Transform(toLevel);
+                paths[i].push_back(std::move(p));
+            }
+        return true;
+    }
+
+    // --- areas ---
+    void CollectAreas() {
+        for (size_t i = 0; i < doc.shapes.size(); ++i) {
+            const int si = static_cast<int>(i);
+            const auto& s = doc.shapes[i];
+            const std::string r = Role(si);
+            if (Skipped(si) || !s.filled || r == "outline") continue;
+            if (doc.decorGroups.size() > 0 && s.decorGroup >= 0 &&
+                doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite)
+                continue;
+            if (s.fill.a < 0.5f && r != "area") {
+                Warn(ShapeName(si) + ": faint fill (shading), not an area");
+                continue;
+            }
+            AreaItem a;
+            a.shape = si;
+            a.fill = s.fill;
+            a.decor = s.decorGroup >= 0 || r == "decor";
+            a.ink = (Palette::IsInk(s.fill) && r != "area") || r == "ink";
+            if (a.decor && a.ink) continue; // decor ink is drawn as lines below
+            if (auto it = s.data.find("order"); it != s.data.end()) {
+                a.order = std::atoi(it->second.c_str());
+                a.explicitOrder = true;
+            }
+            if (auto it = s.data.find("colors"); it != s.data.end() && !ParseColorList(it->second, a.colors))
+                Warn(ShapeName(si) + ": data-level-colors \"" + it->second + "\" is not a list of colours");
+            // Subpaths inside another are holes (or overlaps): one polygon per outer subpath.
+            const auto& sub = paths[i];
+            const SubpathIndex index(sub);
+            for (size_t k = 0; k < sub.size(); ++k) {
+                const bool inner = index.Inside(k);
+                if (inner) {
+                    if (s.evenOdd) Warn(ShapeName(si) + ": a hole was filled over (areas have no holes)");
+                    continue;
+                }
+                Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
+                for (Vec2 q : sub[k].Sample(8)) {
+                    bmin = {std::min(bmin.x, q.x), std::min(bmin.y, q.y)};
+                    bmax = {std::max(bmax.x, q.x), std::max(bmax.y, q.y)};
+                }
+                if (std::max(bmax.x - bmin.x, bmax.y - bmin.y) < opt.minAreaSize) continue;
+                Ring ring;
+                std::string why;
+                if (MakeRing(sub[k], ring, why)) a.rings.push_back(std::move(ring));
+                else Warn(ShapeName(si) + ": a polygon left out: " + why);
+            }
+            if (a.rings.empty()) continue;
+            areaOfShape[i] = static_cast<int>(areas.size());
+            areas.push_back(std::move(a));
+        }
+    }
+
+    // Which areas show enough to colour. Too many areas: the least visible
+    // colourable ones go, and the rest are weighed again without them (what
+    // they hid now shows).
+    void WeighAreas() {
+        std::vector<bool> dropped(areas.size(), false);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::pair<float, size_t>> visible;
+            for (AreaItem& a : areas) a.kept = false;
+            for (size_t k = areas.size(); k-- > 0;) {
+                AreaItem& a = areas[k];
+                if (dropped[k]) continue;
+                CoveragePlanner::Region region;
+                for (const Ring& r : a.rings) region.rings.push_back(r.points);
+                region.occluders = OccludersAbove(a.shape);
+                const std::vector<Vec2> vis = CoveragePlanner::VisibleSamples(region);
+                const float visibleArea =
+                    static_cast<float>(vis.size()) * CoveragePlanner::kStep * CoveragePlanner::kStep;
+                double total = 0.0;
+                for (const Ring& r : a.rings) total += std::fabs(PolygonMath::SignedArea(r.points));
+                const float fraction = total > 0.0 ? static_cast<float>(visibleArea / total) : 0.0f;
+                // Room for a finger: slivers are no fun to paint, and thin ink is a line, not a patch.
+                const float room =
+                    vis.empty() ? 0.0f : CoveragePlanner::Clearance(region, CoveragePlanner::StartPoint(region));
+                if (a.ink) a.kept = fraction >= 0.4f && visibleArea >= 20.0f && room >= 2.0f;
+                else a.kept = visibleArea >= 6.0f && fraction >= 0.08f && room >= 0.9f;
+                a.visibleFraction = fraction;
+                if (a.kept && !a.decor) visible.emplace_back(visibleArea, k);
+                if (pass == 1 && !a.kept && !a.ink)
+                    Warn(ShapeName(a.shape) + ": hidden under later shapes, not an area");
+            }
+            if (static_cast<int>(visible.size()) <= opt.maxAreas) break;
+            std::sort(visible.begin(), visible.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+            for (size_t k = static_cast<size_t>(std::max(opt.maxAreas, 1)); k < visible.size(); ++k) {
+                dropped[visible[k].second] = true;
+                // What the first pass left out can show on the second; the limit still holds.
+                if (pass == 1) areas[visible[k].second].kept = false;
+                Warn(ShapeName(areas[visible[k].second].shape) + ": one area too many, left out");
+            }
         }
     }
 
     // --- lines: visible edges of the kept areas and the stroked paths, in document order ---
-    struct LineOut {
-        SvgSubpath path;
-        bool decor = false;
-        bool inverse = false;
-        int shape = -1;
-    };
-    std::vector<LineOut> lines;
-    LineIndex drawn;
-    for (size_t i = 0; i < doc.shapes.size(); ++i) {
-        const int si = static_cast<int>(i);
-        const auto& s = doc.shapes[i];
-        if (skipped(si)) continue;
-        if (s.decorGroup >= 0 && doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite) continue;
-        const bool decor = s.decorGroup >= 0 || role(si) == "decor";
-        std::vector<SvgSubpath> candidates;
-        const bool inkFill = s.filled && Palette::IsInk(s.fill);
-        bool inkLines = false;
-        const bool lineStroke = s.stroked && !(Palette::IsNeutral(s.stroke) && s.stroke.g > 0.85f);
-        if (areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].kept) {
-            for (const Ring& r : areas[static_cast<size_t>(areaOfShape[i])].rings) candidates.push_back(r.path);
-        } else if (inkFill) {
-            // Ink that is not an area: small marks (eyes, seeds), thin lines drawn
-            // as shapes and ink that mostly shows are drawn round; the big ink of
-            // line art, mostly hidden, is what the area outlines replace.
-            const bool shows =
-                areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].visibleFraction >= 0.5f;
-            for (const SvgSubpath& p : paths[i]) {
+    void CollectLines() {
+        LineIndex drawn;
+        for (size_t i = 0; i < doc.shapes.size(); ++i) {
+            const int si = static_cast<int>(i);
+            const auto& s = doc.shapes[i];
+            if (Skipped(si)) continue;
+            if (s.decorGroup >= 0 && doc.decorGroups[static_cast<size_t>(s.decorGroup)].sprite) continue;
+            const bool decor = s.decorGroup >= 0 || Role(si) == "decor";
+            std::vector<SvgSubpath> candidates;
+            const bool inkFill = s.filled && Palette::IsInk(s.fill);
+            bool inkLines = false;
+            const bool lineStroke = s.stroked && !(Palette::IsNeutral(s.stroke) && s.stroke.g > 0.85f);
+            if (areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].kept) {
+                for (const Ring& r : areas[static_cast<size_t>(areaOfShape[i])].rings) candidates.push_back(r.path);
+            } else if (inkFill) {
+                // Ink that is not an area: small marks (eyes, seeds), thin lines drawn
+                // as shapes and ink that mostly shows are drawn round; the big ink of
+                // line art, mostly hidden, is what the area outlines replace.
+                const bool shows =
+                    areaOfShape[i] >= 0 && areas[static_cast<size_t>(areaOfShape[i])].visibleFraction >= 0.5f;
+                for (const SvgSubpath& p : paths[i]) {
+                    Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
+                    for (Vec2 q : p.Sample(8)) {
+                        bmin = {std::min(bmin.x, q.x), std::min(bmin.y, q.y)};
+                        bmax = {std::max(bmax.x, q.x), std::max(bmax.y, q.y)};
+                    }
+                    const std::vector<Vec2> ring = p.Sample(6);
+                    const double area = std::fabs(PolygonMath::SignedArea(ring));
+                    const double perimeter = PolygonMath::Length(ring);
+                    const bool thin = perimeter > 0.0 && 2.0 * area / perimeter < 1.2;
+                    const bool mark = std::max(bmax.x - bmin.x, bmax.y - bmin.y) < 4.0f && area > 0.3;
+                    if (thin || mark || shows) candidates.push_back(p);
+                }
+                inkLines = true; // details of the picture, not lines to trace
+            } else if (lineStroke) {
+                candidates = paths[i];
+            }
+            if (candidates.empty()) continue;
+            std::vector<std::vector<Vec2>> occ = OccludersAbove(si);
+            std::vector<SvgSubpath> shown;
+            for (SvgSubpath& c : candidates) {
+                CleanSegments(c);
+                if (c.segments.empty()) continue;
+                for (SvgSubpath& piece : VisiblePieces(c, occ, drawn))
+                    if (PathLength(piece) >= 2.0f) shown.push_back(std::move(piece));
+            }
+            const bool inverse = s.data.count("inverse") > 0;
+            for (SvgSubpath& p : shown) {
+                drawn.Add(p.Sample(std::max(2, ChooseSamples(p))));
+                // A decor shape, or a tiny closed mark, stays a decoration.
                 Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
-                for (Vec2 q : p.Sample(8)) {
+                for (Vec2 q : p.Sample(4)) {
                     bmin = {std::min(bmin.x, q.x), std::min(bmin.y, q.y)};
                     bmax = {std::max(bmax.x, q.x), std::max(bmax.y, q.y)};
                 }
-                const std::vector<Vec2> ring = p.Sample(6);
-                const double area = std::fabs(PolygonMath::SignedArea(ring));
-                const double perimeter = PolygonMath::Length(ring);
-                const bool thin = perimeter > 0.0 && 2.0 * area / perimeter < 1.2;
-                const bool mark = std::max(bmax.x - bmin.x, bmax.y - bmin.y) < 4.0f && area > 0.3;
-                if (thin || mark || shows) candidates.push_back(p);
+                const bool tiny = std::max(bmax.x - bmin.x, bmax.y - bmin.y) < 4.0f;
+                lines.push_back({std::move(p), decor || tiny || inkLines, inverse, si});
             }
-            inkLines = true; // details of the picture, not lines to trace
-        } else if (lineStroke) {
-            candidates = paths[i];
-        }
-        if (candidates.empty()) continue;
-        std::vector<std::vector<Vec2>> occ = occludersAbove(si);
-        std::vector<SvgSubpath> shown;
-        for (SvgSubpath& c : candidates) {
-            CleanSegments(c);
-            if (c.segments.empty()) continue;
-            for (SvgSubpath& piece : VisiblePieces(c, occ, drawn))
-                if (PathLength(piece) >= 2.0f) shown.push_back(std::move(piece));
-        }
-        const bool inverse = s.data.count("inverse") > 0;
-        for (SvgSubpath& p : shown) {
-            drawn.Add(p.Sample(std::max(2, ChooseSamples(p))));
-            // A decor shape, or a tiny closed mark, stays a decoration.
-            Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
-            for (Vec2 q : p.Sample(4)) {
-                bmin = {std::min(bmin.x, q.x), std::min(bmin.y, q.y)};
-                bmax = {std::max(bmax.x, q.x), std::max(bmax.y, q.y)};
-            }
-            const bool tiny = std::max(bmax.x - bmin.x, bmax.y - bmin.y) < 4.0f;
-            lines.push_back({std::move(p), decor || tiny || inkLines, inverse, si});
         }
     }
+
     // Too many to trace: the shortest become decoration. None at all: the
     // longest line is traced after all.
-    {
+    void LimitTracedLines() {
         std::vector<size_t> traced;
         for (size_t i = 0; i < lines.size(); ++i)
             if (!lines[i].decor) traced.push_back(i);
@@ -739,155 +772,180 @@ SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Opt
         }
     }
 
-    // --- the level ---
-    json objects = json::array();
-    json outlineIds = json::array(), colorIds = json::array(), decorIds = json::array(), spriteIds = json::array();
-    int outlineIndex = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const LineOut& l = lines[i];
-        const std::string id = (l.decor ? "d" : "o") + std::to_string(i);
-        json o = {{"name", (l.decor ? "Decor " : "Outline ") + shapeName(l.shape)},
-                  {"id", id},
-                  {"spline", SplineJson(l.path, l.path.closed, std::max(2, ChooseSamples(l.path)))}};
-        if (l.decor) {
-            decorIds.push_back(id);
-            ++res.decorOutlineCount;
-        } else {
-            const bool inverse = l.inverse || std::find(opt.inverseOutlines.begin(), opt.inverseOutlines.end(),
-                                                        outlineIndex) != opt.inverseOutlines.end();
-            if (inverse) o["outlineConfig"] = {{"inverse", true}};
-            outlineIds.push_back(id);
-            ++outlineIndex;
-            ++res.outlineCount;
+    // --- the level: outlines and decor outlines ---
+    void WriteLines() {
+        int outlineIndex = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LineOut& l = lines[i];
+            const std::string id = (l.decor ? "d" : "o") + std::to_string(i);
+            json o = {{"name", (l.decor ? "Decor " : "Outline ") + ShapeName(l.shape)},
+                      {"id", id},
+                      {"spline", SplineJson(l.path, l.path.closed, std::max(2, ChooseSamples(l.path)))}};
+            if (l.decor) {
+                decorIds.push_back(id);
+                ++res.decorOutlineCount;
+            } else {
+                const bool inverse = l.inverse || std::find(opt.inverseOutlines.begin(), opt.inverseOutlines.end(),
+                                                            outlineIndex) != opt.inverseOutlines.end();
+                if (inverse) o["outlineConfig"] = {{"inverse", true}};
+                outlineIds.push_back(id);
+                ++outlineIndex;
+                ++res.outlineCount;
+            }
+            objects.push_back(o);
         }
-        objects.push_back(o);
     }
-    int colourIndex = 0, rank = 0;
-    for (size_t k = 0; k < areas.size(); ++k) {
-        AreaItem& a = areas[k];
-        if (!a.kept) continue;
-        const std::string id = (a.decor ? "e" : "a") + std::to_string(k);
-        json o = {{"name", (a.decor ? "Decor area " : "Area ") + shapeName(a.shape)},
-                  {"id", id},
-                  {"spline", SplineJson(a.rings[0].path, true, a.rings[0].sps)}};
-        if (a.rings.size() > 1) {
-            json children = json::array();
-            for (size_t r = 1; r < a.rings.size(); ++r)
-                children.push_back({{"name", "Part " + std::to_string(r + 1)},
-                                    {"spline", SplineJson(a.rings[r].path, true, a.rings[r].sps)}});
-            o["children"] = children;
+
+    // --- the level: colour areas (coverage, start point, colours) and decor areas ---
+    void WriteAreas() {
+        int colourIndex = 0, rank = 0;
+        for (size_t k = 0; k < areas.size(); ++k) {
+            AreaItem& a = areas[k];
+            if (!a.kept) continue;
+            const std::string id = (a.decor ? "e" : "a") + std::to_string(k);
+            json o = {{"name", (a.decor ? "Decor area " : "Area ") + ShapeName(a.shape)},
+                      {"id", id},
+                      {"spline", SplineJson(a.rings[0].path, true, a.rings[0].sps)}};
+            if (a.rings.size() > 1) {
+                json children = json::array();
+                for (size_t r = 1; r < a.rings.size(); ++r)
+                    children.push_back({{"name", "Part " + std::to_string(r + 1)},
+                                        {"spline", SplineJson(a.rings[r].path, true, a.rings[r].sps)}});
+                o["children"] = children;
+            }
+            if (!a.decor) {
+                CoveragePlanner::Region region;
+                for (const Ring& r : a.rings) region.rings.push_back(r.points);
+                // Decor areas draw over every coloured one; later coloured ones over earlier.
+                for (const AreaItem& b : areas)
+                    if (b.kept && (b.shape > a.shape || b.decor) && &b != &a)
+                        for (const Ring& r : b.rings) region.occluders.push_back(r.points);
+                std::vector<Vec2> cover = CoveragePlanner::CoveragePoints(region);
+                Vec2 start = CoveragePlanner::StartPoint(region);
+                if (cover.empty()) cover.push_back(start);
+                Color first = a.fill, b, c;
+                if (colourIndex < static_cast<int>(opt.palette.size()))
+                    first = opt.palette[static_cast<size_t>(colourIndex)];
+                else if (Palette::IsNeutral(a.fill) && !a.ink) first = Palette::Cheerful(colourIndex);
+                first.a = 1.0f;
+                Palette::Companions(first, b, c);
+                if (a.colors.size() >= 1) first = a.colors[0];
+                if (a.colors.size() >= 2) b = a.colors[1];
+                if (a.colors.size() >= 3) c = a.colors[2];
+                json pts = json::array();
+                for (Vec2 p : cover) pts.push_back(J(p));
+                o["colorAreaPoints"] = {{"order", a.explicitOrder ? a.order : rank},
+                                        {"colorA", Hex(first)},
+                                        {"colorB", Hex(b)},
+                                        {"colorC", Hex(c)},
+                                        {"startPoint", J(start)},
+                                        {"points", pts}};
+                ++colourIndex;
+                ++rank;
+                ++res.areaCount;
+            } else {
+                ++res.decorAreaCount;
+            }
+            colorIds.push_back(id);
+            objects.push_back(o);
         }
-        if (!a.decor) {
-            CoveragePlanner::Region region;
-            for (const Ring& r : a.rings) region.rings.push_back(r.points);
-            // Decor areas draw over every coloured one; later coloured ones over earlier.
-            for (const AreaItem& b : areas)
-                if (b.kept && (b.shape > a.shape || b.decor) && &b != &a)
-                    for (const Ring& r : b.rings) region.occluders.push_back(r.points);
-            std::vector<Vec2> cover = CoveragePlanner::CoveragePoints(region);
-            Vec2 start = CoveragePlanner::StartPoint(region);
-            if (cover.empty()) cover.push_back(start);
-            Color first = a.fill, b, c;
-            if (colourIndex < static_cast<int>(opt.palette.size()))
-                first = opt.palette[static_cast<size_t>(colourIndex)];
-            else if (Palette::IsNeutral(a.fill) && !a.ink) first = Palette::Cheerful(colourIndex);
-            first.a = 1.0f;
-            Palette::Companions(first, b, c);
-            if (a.colors.size() >= 1) first = a.colors[0];
-            if (a.colors.size() >= 2) b = a.colors[1];
-            if (a.colors.size() >= 3) c = a.colors[2];
-            json pts = json::array();
-            for (Vec2 p : cover) pts.push_back(J(p));
-            o["colorAreaPoints"] = {{"order", a.explicitOrder ? a.order : rank},
-                                    {"colorA", Hex(first)},
-                                    {"colorB", Hex(b)},
-                                    {"colorC", Hex(c)},
-                                    {"startPoint", J(start)},
-                                    {"points", pts}};
-            ++colourIndex;
-            ++rank;
-            ++res.areaCount;
-        } else {
-            ++res.decorAreaCount;
-        }
-        colorIds.push_back(id);
-        objects.push_back(o);
     }
 
     // --- decor sprites: each marked group drawn into a picture ---
-    for (size_t g = 0; g < doc.decorGroups.size(); ++g) {
-        if (!doc.decorGroups[g].sprite) continue;
-        Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
-        std::vector<size_t> members;
-        for (size_t i = 0; i < doc.shapes.size(); ++i) {
-            if (doc.shapes[i].decorGroup != static_cast<int>(g) || skipped(static_cast<int>(i))) continue;
-            members.push_back(i);
-            const float pad = doc.shapes[i].stroked ? doc.shapes[i].strokeWidth * scale * 0.5f : 0.0f;
-            for (const SvgSubpath& p : paths[i])
-                for (Vec2 q : p.Sample(8)) {
-                    bmin = {std::min(bmin.x, q.x - pad), std::min(bmin.y, q.y - pad)};
-                    bmax = {std::max(bmax.x, q.x + pad), std::max(bmax.y, q.y + pad)};
-                }
-        }
-        if (members.empty()) continue;
-        const float ppu = opt.spritePixelsPerUnit;
-        const int w = std::max(2, static_cast<int>(std::ceil((bmax.x - bmin.x) * ppu)) + 4);
-        const int h = std::max(2, static_cast<int>(std::ceil((bmax.y - bmin.y) * ppu)) + 4);
-        auto pic = std::make_shared<PictureRaster>(w, h, Color::Clear());
-        auto map = [&](Vec2 p) { return Vec2{(p.x - bmin.x) * ppu + 2.0f, (bmax.y - p.y) * ppu + 2.0f}; };
-        for (size_t i : members) {
-            const auto& s = doc.shapes[i];
-            std::vector<std::vector<Vec2>> rings;
-            for (const SvgSubpath& p : paths[i]) {
-                std::vector<Vec2> pts;
-                for (Vec2 q : p.Sample(12)) pts.push_back(map(q));
-                rings.push_back(std::move(pts));
+    void DrawDecorSprites() {
+        for (size_t g = 0; g < doc.decorGroups.size(); ++g) {
+            if (!doc.decorGroups[g].sprite) continue;
+            Vec2 bmin{1e30f, 1e30f}, bmax{-1e30f, -1e30f};
+            std::vector<size_t> members;
+            for (size_t i = 0; i < doc.shapes.size(); ++i) {
+                if (doc.shapes[i].decorGroup != static_cast<int>(g) || Skipped(static_cast<int>(i))) continue;
+                members.push_back(i);
+                const float pad = doc.shapes[i].stroked ? doc.shapes[i].strokeWidth * scale * 0.5f : 0.0f;
+                for (const SvgSubpath& p : paths[i])
+                    for (Vec2 q : p.Sample(8)) {
+                        bmin = {std::min(bmin.x, q.x - pad), std::min(bmin.y, q.y - pad)};
+                        bmax = {std::max(bmax.x, q.x + pad), std::max(bmax.y, q.y + pad)};
+                    }
             }
-            if (s.filled) pic->FillRings(rings, s.fill);
-            if (s.stroked)
-                for (size_t r = 0; r < rings.size(); ++r)
-                    pic->StrokePolyline(rings[r], s.strokeWidth * scale * ppu, s.stroke, paths[i][r].closed);
+            if (members.empty()) continue;
+            const float ppu = opt.spritePixelsPerUnit;
+            const int w = std::max(2, static_cast<int>(std::ceil((bmax.x - bmin.x) * ppu)) + 4);
+            const int h = std::max(2, static_cast<int>(std::ceil((bmax.y - bmin.y) * ppu)) + 4);
+            auto pic = std::make_shared<PictureRaster>(w, h, Color::Clear());
+            auto map = [&](Vec2 p) { return Vec2{(p.x - bmin.x) * ppu + 2.0f, (bmax.y - p.y) * ppu + 2.0f}; };
+            for (size_t i : members) {
+                const auto& s = doc.shapes[i];
+                std::vector<std::vector<Vec2>> rings;
+                for (const SvgSubpath& p : paths[i]) {
+                    std::vector<Vec2> pts;
+                    for (Vec2 q : p.Sample(12)) pts.push_back(map(q));
+                    rings.push_back(std::move(pts));
+                }
+                if (s.filled) pic->FillRings(rings, s.fill);
+                if (s.stroked)
+                    for (size_t r = 0; r < rings.size(); ++r)
+                        pic->StrokePolyline(rings[r], s.strokeWidth * scale * ppu, s.stroke, paths[i][r].closed);
+            }
+            const std::string id = "s" + std::to_string(g);
+            const std::string path = opt.spritePrefix + "-" + std::to_string(spriteIds.size() + 1) + ".png";
+            const Vec2 centre = (bmin + bmax) * 0.5f;
+            // The picture's pivot sits where the group's box centre was drawn.
+            const Vec2 pivot{(map(centre).x) / static_cast<float>(w), 1.0f - map(centre).y / static_cast<float>(h)};
+            const SvgDocument::DecorGroup& group = doc.decorGroups[g];
+            json o = {{"name", "Sprite " + (group.label.empty() ? group.id : group.label)},
+                      {"id", id},
+                      {"position", J(centre)},
+                      {"spriteRenderer",
+                       {{"sprite", path}, {"pixelsPerUnit", Shortest(ppu)}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
+            objects.push_back(o);
+            spriteIds.push_back(id);
+            res.sprites.push_back({path, pic});
         }
-        const std::string id = "s" + std::to_string(g);
-        const std::string path = opt.spritePrefix + "-" + std::to_string(spriteIds.size() + 1) + ".png";
-        const Vec2 centre = (bmin + bmax) * 0.5f;
-        // The picture's pivot sits where the group's box centre was drawn.
-        const Vec2 pivot{(map(centre).x) / static_cast<float>(w), 1.0f - map(centre).y / static_cast<float>(h)};
-        json o = {
-            {"name", "Sprite " + (doc.decorGroups[g].label.empty() ? doc.decorGroups[g].id : doc.decorGroups[g].label)},
-            {"id", id},
-            {"position", J(centre)},
-            {"spriteRenderer",
-             {{"sprite", path}, {"pixelsPerUnit", Shortest(ppu)}, {"pivot", J(pivot)}, {"sortingOrder", 5}}}};
-        objects.push_back(o);
-        spriteIds.push_back(id);
-        res.sprites.push_back({path, pic});
     }
 
-    if (res.outlineCount == 0) {
-        res.error = "nothing to trace: the drawing gives no outline";
-        return res;
+    // --- the level's own fields, once it has something to trace and to colour ---
+    void WriteLevel() {
+        if (res.outlineCount == 0) {
+            res.error = "nothing to trace: the drawing gives no outline";
+            return;
+        }
+        if (res.areaCount == 0) {
+            res.error = "nothing to colour: the drawing gives no area";
+            return;
+        }
+        std::string name = opt.name.empty() ? CleanTitle(doc.title) : opt.name;
+        if (name.empty()) name = "Level";
+        json level = {{"format", 1}, {"name", name}};
+        if (!opt.icon.empty()) level["icon"] = opt.icon;
+        json credit = json::object();
+        if (!doc.title.empty()) credit["title"] = doc.title;
+        if (!doc.creator.empty()) credit["author"] = doc.creator;
+        if (!opt.creditSource.empty()) credit["source"] = opt.creditSource;
+        if (!opt.creditLicense.empty()) credit["license"] = opt.creditLicense;
+        if (!credit.empty()) level["credit"] = credit;
+        level["useColorBound"] = opt.colorBound;
+        level["outlineSplines"] = outlineIds;
+        level["colorSplines"] = colorIds;
+        level["decorOutlineSplines"] = decorIds;
+        level["decorSpriteRenderers"] = spriteIds;
+        level["objects"] = objects;
+        res.level = std::move(level);
     }
-    if (res.areaCount == 0) {
-        res.error = "nothing to colour: the drawing gives no area";
-        return res;
-    }
-    std::string name = opt.name.empty() ? CleanTitle(doc.title) : opt.name;
-    if (name.empty()) name = "Level";
-    json level = {{"format", 1}, {"name", name}};
-    if (!opt.icon.empty()) level["icon"] = opt.icon;
-    json credit = json::object();
-    if (!doc.title.empty()) credit["title"] = doc.title;
-    if (!doc.creator.empty()) credit["author"] = doc.creator;
-    if (!opt.creditSource.empty()) credit["source"] = opt.creditSource;
-    if (!opt.creditLicense.empty()) credit["license"] = opt.creditLicense;
-    if (!credit.empty()) level["credit"] = credit;
-    level["useColorBound"] = opt.colorBound;
-    level["outlineSplines"] = outlineIds;
-    level["colorSplines"] = colorIds;
-    level["decorOutlineSplines"] = decorIds;
-    level["decorSpriteRenderers"] = spriteIds;
-    level["objects"] = objects;
-    res.level = std::move(level);
-    return res;
+
+    const SvgDocument& doc;
+    const SvgLevelBuilder::Options& opt;
+    SvgLevelBuilder::Result res;
+    float scale = 1.0f;
+    std::vector<std::vector<SvgSubpath>> paths; // per shape, in level units
+    std::vector<AreaItem> areas;
+    std::vector<int> areaOfShape; // index into areas, -1 for none
+    std::vector<LineOut> lines;
+    json objects = json::array();
+    json outlineIds = json::array(), colorIds = json::array(), decorIds = json::array(), spriteIds = json::array();
+};
+
+} // namespace
+
+SvgLevelBuilder::Result SvgLevelBuilder::Build(const SvgDocument& doc, const Options& opt) {
+    return LevelAssembly(doc, opt).Run();
 }
