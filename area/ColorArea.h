@@ -27,9 +27,8 @@ public:
     ColorArea();
     ~ColorArea() override;
 
+    // --- editor: set by the template and the level, read by the area ---
     eng::Vec2 startPos{}; // where the pencil starts; read by the controller
-
-    // --- editor ---
     eng::Ref<eng::MeshRenderer> meshRenderer;
     eng::Ref<eng::MeshRenderer> patternRenderer; // same mesh, shown only while the pattern is on
     eng::Ref<eng::MeshRenderer> tempDrawMeshRenderer;
@@ -37,6 +36,54 @@ public:
     std::shared_ptr<eng::Material> colorStencilMaskMaterial;
     std::shared_ptr<eng::Material> drawMaterial; // bakes pieces; its "_Color" fills
 
+    // The three colours offered for this area, as the level sets them.
+    eng::Color colorA = eng::Color::Clear();
+    eng::Color colorB = eng::Color::Clear();
+    eng::Color colorC = eng::Color::Clear();
+
+    // --- set-up ---
+    void Initialize(std::span<const eng::Vec2> points, bool useBound);
+    // One mesh from all polygons; each is triangulated on its own.
+    void Initialize(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
+    void SetAreaPoints(std::span<const eng::Vec2> points);
+    // Area mesh, pattern and temporary strokes take order, order + 1, order + 2.
+    void SetLayerOrder(int order);
+    void SetAsColorDrawMask(bool flag);
+    void SetPatternEnabled(bool flag);
+    // One of the authored points other than the last. With no points at all,
+    // the centre of the area.
+    eng::Vec2 GetRandomAreaPoint() const;
+
+    // --- painting ---
+    void Draw(eng::Vec2 p1, eng::Vec2 p2);
+    void Fill();
+    void ResetState();
+    float GetDrawLength() const { return drawLength; }
+
+    // --- state, read only: built by Initialize and changed by painting ---
+    const std::shared_ptr<eng::Mesh>& AreaMesh() const { return mesh; }
+    const std::shared_ptr<eng::Mesh>& TempDrawMesh() const { return tempDrawMesh; }
+    const std::shared_ptr<eng::Mesh>& SnapDrawMesh() const { return snapDrawMesh; } // drawn by no renderer, only baked
+    eng::RenderTexture* PaintTarget() const { return renderTexture; }
+    const std::vector<DrawSegment>& TempDrawSegments() const { return tempDrawSegments; }
+    const std::vector<DrawSegment>& SnapDrawSegments() const { return snapDrawSegments; } // empty between frames
+    eng::Vec2 Center() const { return center; }
+    eng::Vec2 Size() const { return size; }
+    bool IsCompleted() const { return isCompleted; } // every coverage point reached
+    bool IsFilled() const { return isFilled; }
+    const std::vector<eng::Vec2>& CachedAreaPoints() const { return cachedAreaPoints; }   // as authored
+    const std::vector<eng::Vec2>& RuntimeAreaPoints() const { return runtimeAreaPoints; } // not reached yet
+    const eng::Ref<eng::PolygonCollider2D>& PolygonCollider() const { return polygonCollider; }
+
+    // The running pattern pulse (inactive when the pattern is off).
+    const eng::Tween& PatternTween() const { return patternTween; }
+    // The paint texture as a material value (shares no ownership: the pool keeps it).
+    std::shared_ptr<eng::Texture> PaintTexture() const;
+
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
     // --- built by Initialize ---
     std::shared_ptr<eng::Mesh> mesh;
     eng::RenderTexture* renderTexture = nullptr; // borrowed from the temporary pool
@@ -67,40 +114,9 @@ public:
     std::vector<eng::Vec2> cachedAreaPoints;  // as authored, never changed
     std::vector<eng::Vec2> runtimeAreaPoints; // not reached yet; order carries no meaning
 
-    eng::Color colorA = eng::Color::Clear();
-    eng::Color colorB = eng::Color::Clear();
-    eng::Color colorC = eng::Color::Clear();
     bool isFilled = false;
     eng::Ref<eng::PolygonCollider2D> polygonCollider; // only when built with a bound
 
-    // --- set-up ---
-    void Initialize(std::span<const eng::Vec2> points, bool useBound);
-    // One mesh from all polygons; each is triangulated on its own.
-    void Initialize(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
-    void SetAreaPoints(std::span<const eng::Vec2> points);
-    // Area mesh, pattern and temporary strokes take order, order + 1, order + 2.
-    void SetLayerOrder(int order);
-    void SetAsColorDrawMask(bool flag);
-    void SetPatternEnabled(bool flag);
-    // One of the authored points other than the last. With no points at all,
-    // the centre of the area.
-    eng::Vec2 GetRandomAreaPoint() const;
-
-    // --- painting ---
-    void Draw(eng::Vec2 p1, eng::Vec2 p2);
-    void Fill();
-    void ResetState();
-    float GetDrawLength() const { return drawLength; }
-
-    // The running pattern pulse (inactive when the pattern is off).
-    const eng::Tween& PatternTween() const { return patternTween; }
-    // The paint texture as a material value (shares no ownership: the pool keeps it).
-    std::shared_ptr<eng::Texture> PaintTexture() const;
-
-    void LateUpdate() override;
-    void OnDestroy() override;
-
-private:
     void InitializeMesh(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
     void BuildBound(std::span<const std::vector<eng::Vec2>> psList);
     void CreateRenderTexture(eng::Vec2 areaSize);

@@ -32,15 +32,15 @@ void FirstLevelHint::Start() {
 FirstLevelHint::Hint FirstLevelHint::Wanted() {
     const Script* s = script.Get();
     if (!s || !s->levelInstance || !UserData::current || UserData::current->level != 1) return Hint::None;
-    if (s->drawMode == DrawMode::Line) {
-        if (s->currentLineDrawDistance > 0.0f && !Done(Hint::Draw)) eng::PreferenceStore::SetInt(kDrawKey, 1);
-        const bool waiting = s->canDraw && !s->outlineCompleted && s->currentMasterOutlineIndex() == 0;
+    if (s->CurrentDrawMode() == DrawMode::Line) {
+        if (s->CurrentLineDrawDistance() > 0.0f && !Done(Hint::Draw)) eng::PreferenceStore::SetInt(kDrawKey, 1);
+        const bool waiting = s->CanDraw() && !s->OutlineCompleted() && s->currentMasterOutlineIndex() == 0;
         return waiting && !Done(Hint::Draw) ? Hint::Draw : Hint::None;
     }
-    const ColorArea* area = s->currentColorArea.Get();
+    const ColorArea* area = s->CurrentColorArea().Get();
     if (!area || s->currentColorAreaIndex() != 0) return Hint::None;
     if (area->GetDrawLength() > kRubDoneLength && !Done(Hint::Rub)) eng::PreferenceStore::SetInt(kRubKey, 1);
-    const bool waiting = s->canDraw && !area->isCompleted;
+    const bool waiting = s->CanDraw() && !area->IsCompleted();
     return waiting && !Done(Hint::Rub) ? Hint::Rub : Hint::None;
 }
 

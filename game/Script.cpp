@@ -235,7 +235,7 @@ void Script::LoadLevel() {
             unusedColorAreaInstances.emplace_back(area);
         }
         object->SetActive(false);
-        bound = Encapsulate(bound, area->center, area->size);
+        bound = Encapsulate(bound, area->Center(), area->Size());
         colorAreaBounds.push_back(bound);
     }
     pictureBound = {std::min(bound.x, decorBound.x), std::min(bound.y, decorBound.y), std::max(bound.z, decorBound.z),
@@ -399,7 +399,7 @@ eng::Routine Script::PlaySequence(int startOutlineIndex, int startColorAreaIndex
             ui->SetColors(area->colorA, area->colorB, area->colorC);
         }
 
-        while (currentColorArea && !currentColorArea->isCompleted) co_await eng::WaitForFrame{};
+        while (currentColorArea && !currentColorArea->IsCompleted()) co_await eng::WaitForFrame{};
         if (ui) ui->SetColorDrawDoneButtonEnabled(true);
         while (!colorAreaCompleted) co_await eng::WaitForFrame{};
         if (ColorArea* done = currentColorArea.Get()) done->SetAsColorDrawMask(false);
@@ -431,7 +431,7 @@ void Script::OnDrawColorDone() {
     ColorArea* area = currentColorArea.Get();
     // The done button stays touchable through its fade-out; a second press
     // would fill the next area unpainted or report the win twice.
-    if (colorAreaCompleted || !area || !area->isCompleted) return;
+    if (colorAreaCompleted || !area || !area->IsCompleted()) return;
     colorAreaCompleted = true;
     PlayUIController* ui = playUIController.Get();
     if (ui) ui->SetColorDrawDoneButtonEnabled(false);
@@ -605,7 +605,7 @@ void Script::UpdateColorMode() {
     pencilTargetPosition += (w - previousTouchPosition) * kFingerGain;
     const LevelController* level = levelInstance.Get();
     if (level && level->useColorBound)
-        if (const auto* collider = area->polygonCollider.Get())
+        if (const auto* collider = area->PolygonCollider().Get())
             pencilTargetPosition = collider->ClosestPoint(pencilTargetPosition);
     const Vec2 p = pencil->GetPosition();
     const float k = std::min(1.0f, std::max(0.0f, GetEngine().time.deltaTime * kSmoothingRate));

@@ -82,41 +82,34 @@ public:
     std::vector<eng::Template> pencilTemplates; // held for the scene only
     eng::Ref<PictureCapture> pictureCapture;    // keeps each won picture
 
-    // --- state ---
-    eng::Ref<MasterOutline> currentMasterOutline;
-    eng::Ref<ColorArea> currentColorArea;
-    std::vector<eng::Ref<MasterOutline>> masterOutlineInstances;
-    std::vector<eng::Vec4> masterOutlineBounds; // (min x, min y, max x, max y)
-    std::vector<eng::Ref<ColorArea>> colorAreaInstances;
-    std::vector<eng::Vec4> colorAreaBounds; // one per colour spline, decor areas included
-    std::vector<eng::Ref<ColorArea>> unusedColorAreaInstances;
-    std::vector<eng::Ref<MasterOutline>> decorOutlines;
-    std::vector<eng::Ref<eng::SpriteRenderer>> decorSpriteRenderers;
-    DrawMode drawMode = DrawMode::Line;
-    eng::Vec4 currentBound{};
-    eng::Vec4 pictureBound{}; // everything the level draws, decoration included: what the win frames
-    float timeFromLevelStart = 0.0f;
-    bool showRate = false;
-    int shaderId_Color = 0;
-    bool canDraw = false;
-    bool outlineCompleted = false;
-    bool colorAreaCompleted = false;
-    float currentLineDrawDistance = 0.0f;
-    bool endMarkShown = false;
-    bool checkOutlineDrawMatch = false;
-    float drawSpeed = 0.0f;
-    eng::Vec2 pencilTargetPosition{};
-    eng::Vec2 previousTouchPosition{};
-    int touchFrameIndex = 0;
-    bool cameraFitInstantly = false;
-    bool vibrateOnPecilContact = true;
-    bool vibrateOnLineCompleted = true;
     eng::Ref<eng::InputField> input; // level number entry of the level jump
 
+    // --- state, read only: built by LoadLevel and changed by play ---
+    const eng::Ref<MasterOutline>& CurrentMasterOutline() const { return currentMasterOutline; }
+    const eng::Ref<ColorArea>& CurrentColorArea() const { return currentColorArea; }
+    const std::vector<eng::Ref<MasterOutline>>& MasterOutlineInstances() const { return masterOutlineInstances; }
+    const std::vector<eng::Vec4>& MasterOutlineBounds() const { return masterOutlineBounds; }
+    const std::vector<eng::Ref<ColorArea>>& ColorAreaInstances() const { return colorAreaInstances; }
+    const std::vector<eng::Vec4>& ColorAreaBounds() const { return colorAreaBounds; }
+    const std::vector<eng::Ref<ColorArea>>& UnusedColorAreaInstances() const { return unusedColorAreaInstances; }
+    const std::vector<eng::Ref<MasterOutline>>& DecorOutlines() const { return decorOutlines; }
+    const std::vector<eng::Ref<eng::SpriteRenderer>>& DecorSpriteRenderers() const { return decorSpriteRenderers; }
+    DrawMode CurrentDrawMode() const { return drawMode; }
+    eng::Vec4 CurrentBound() const { return currentBound; }
+    eng::Vec4 PictureBound() const { return pictureBound; }
+    bool ShowRate() const { return showRate; }
+    bool CanDraw() const { return canDraw; }
+    bool OutlineCompleted() const { return outlineCompleted; }
+    bool ColorAreaCompleted() const { return colorAreaCompleted; }
+    float CurrentLineDrawDistance() const { return currentLineDrawDistance; }
+    bool EndMarkShown() const { return endMarkShown; }
+    float DrawSpeed() const { return drawSpeed; }
+    eng::Vec2 PencilTargetPosition() const { return pencilTargetPosition; }
+    int TouchFrameIndex() const { return touchFrameIndex; }
+    bool CameraFitInstantly() const { return cameraFitInstantly; }
+
     int currentMasterOutlineIndex() const { return _currentMasterOutlineIndex; }
-    void currentMasterOutlineIndex(int value) { _currentMasterOutlineIndex = value; }
     int currentColorAreaIndex() const { return _currentColorAreaIndex; }
-    void currentColorAreaIndex(int value) { _currentColorAreaIndex = value; }
 
     // --- loading and clearing ---
     LevelController* GetLevelInstance();
@@ -153,6 +146,36 @@ public:
     void OnDestroy() override;
 
 private:
+    // --- state ---
+    eng::Ref<MasterOutline> currentMasterOutline;
+    eng::Ref<ColorArea> currentColorArea;
+    std::vector<eng::Ref<MasterOutline>> masterOutlineInstances;
+    std::vector<eng::Vec4> masterOutlineBounds; // (min x, min y, max x, max y)
+    std::vector<eng::Ref<ColorArea>> colorAreaInstances;
+    std::vector<eng::Vec4> colorAreaBounds; // one per colour spline, decor areas included
+    std::vector<eng::Ref<ColorArea>> unusedColorAreaInstances;
+    std::vector<eng::Ref<MasterOutline>> decorOutlines;
+    std::vector<eng::Ref<eng::SpriteRenderer>> decorSpriteRenderers;
+    DrawMode drawMode = DrawMode::Line;
+    eng::Vec4 currentBound{};
+    eng::Vec4 pictureBound{}; // everything the level draws, decoration included: what the win frames
+    float timeFromLevelStart = 0.0f;
+    bool showRate = false;
+    int shaderId_Color = 0;
+    bool canDraw = false;
+    bool outlineCompleted = false;
+    bool colorAreaCompleted = false;
+    float currentLineDrawDistance = 0.0f;
+    bool endMarkShown = false;
+    bool checkOutlineDrawMatch = false;
+    float drawSpeed = 0.0f;
+    eng::Vec2 pencilTargetPosition{};
+    eng::Vec2 previousTouchPosition{};
+    int touchFrameIndex = 0;
+    bool cameraFitInstantly = false;
+    bool vibrateOnPecilContact = true;
+    bool vibrateOnLineCompleted = true;
+
     void UpdateLineMode();
     void UpdateColorMode();
     void JudgeRelease();
@@ -163,6 +186,9 @@ private:
                                  float duration);
     void SetDecorActive(bool active);
     void CapturePicture();
+
+    void currentMasterOutlineIndex(int value) { _currentMasterOutlineIndex = value; }
+    void currentColorAreaIndex(int value) { _currentColorAreaIndex = value; }
 
     int _currentMasterOutlineIndex = 0;
     int _currentColorAreaIndex = 0;

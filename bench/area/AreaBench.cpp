@@ -74,7 +74,7 @@ void BM_PaintFrame(benchmark::State& state) {
     PaintScene scene(static_cast<float>(state.range(0)));
     // Non-zero here shows the counter sees this process's allocations.
     state.counters["setup_allocs"] = static_cast<double>(setup.Allocations());
-    const uint64_t bakesBefore = scene.area->renderTexture->drawCount;
+    const uint64_t bakesBefore = scene.area->PaintTarget()->drawCount;
     AllocScope allocs;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -83,9 +83,9 @@ void BM_PaintFrame(benchmark::State& state) {
     }
     const double n = static_cast<double>(frames > 0 ? frames : 1);
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs.Allocations()) / n);
-    state.counters["live_pieces"] = static_cast<double>(scene.area->tempDrawSegments.size());
+    state.counters["live_pieces"] = static_cast<double>(scene.area->TempDrawSegments().size());
     state.counters["bakes_per_frame"] =
-        benchmark::Counter(static_cast<double>(scene.area->renderTexture->drawCount - bakesBefore) / n);
+        benchmark::Counter(static_cast<double>(scene.area->PaintTarget()->drawCount - bakesBefore) / n);
 }
 BENCHMARK(BM_PaintFrame)->Arg(90)->Arg(360)->Unit(benchmark::kMicrosecond);
 

@@ -83,7 +83,7 @@ void Report(benchmark::State& state, uint64_t allocations, uint64_t frames) {
 
 // Every stroke drawn and shown once, then back to the start, held down at top speed.
 MasterOutline* WarmTracing(Play& play) {
-    MasterOutline* outline = play.script->currentMasterOutline.Get();
+    MasterOutline* outline = play.script->CurrentMasterOutline().Get();
     outline->ForceCompleted();
     play.harness->Step(2);
     outline->ResetState();
@@ -108,7 +108,7 @@ void BM_TracingFrame(benchmark::State& state) {
         allocations += scope.Allocations();
         ++frames;
     }
-    if (play.script->drawMode != DrawMode::Line || !play.script->pencilInstance)
+    if (play.script->CurrentDrawMode() != DrawMode::Line || !play.script->pencilInstance)
         state.SkipWithError("left the tracing stage");
     Report(state, allocations, frames);
 }
@@ -116,9 +116,9 @@ BENCHMARK(BM_TracingFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintingFrame(benchmark::State& state) {
     Play play;
-    while (play.script->drawMode == DrawMode::Line) play.player->TraceCurrentOutline();
+    while (play.script->CurrentDrawMode() == DrawMode::Line) play.player->TraceCurrentOutline();
     play.player->Tap(PlayScene::Find(play.harness->GetEngine())->colorButtons[0].Get());
-    play.harness->RunUntil([&] { return play.script->canDraw; }, 2.0f);
+    play.harness->RunUntil([&] { return play.script->CanDraw(); }, 2.0f);
     // The finger circles in the middle of the screen; the pencil follows and paints.
     float angle = 0.0f;
     auto fingerAt = [&angle] {
@@ -139,8 +139,9 @@ void BM_PaintingFrame(benchmark::State& state) {
         allocations += scope.Allocations();
         ++frames;
     }
-    ColorArea* area = play.script->currentColorArea.Get();
-    if (play.script->drawMode != DrawMode::Color || !area || area->isCompleted || area->GetDrawLength() <= 0.0f)
+    ColorArea* area = play.script->CurrentColorArea().Get();
+    if (play.script->CurrentDrawMode() != DrawMode::Color || !area || area->IsCompleted() ||
+        area->GetDrawLength() <= 0.0f)
         state.SkipWithError("left the painting stage");
     Report(state, allocations, frames);
 }
@@ -168,9 +169,9 @@ BENCHMARK(BM_ControllerStepWhileTracing);
 
 void BM_ControllerStepWhilePainting(benchmark::State& state) {
     Play play;
-    while (play.script->drawMode == DrawMode::Line) play.player->TraceCurrentOutline();
+    while (play.script->CurrentDrawMode() == DrawMode::Line) play.player->TraceCurrentOutline();
     play.player->Tap(PlayScene::Find(play.harness->GetEngine())->colorButtons[0].Get());
-    play.harness->RunUntil([&] { return play.script->canDraw; }, 2.0f);
+    play.harness->RunUntil([&] { return play.script->CanDraw(); }, 2.0f);
     float angle = 0.0f;
     auto fingerAt = [&angle] {
         return eng::Vec2{360.0f + 150.0f * std::cos(angle), 700.0f + 150.0f * std::sin(angle)};
@@ -193,7 +194,7 @@ void BM_ControllerStepWhilePainting(benchmark::State& state) {
         play.harness->Step();
         state.ResumeTiming();
     }
-    if (play.script->currentColorArea->isCompleted) state.SkipWithError("left the painting stage");
+    if (play.script->CurrentColorArea()->IsCompleted()) state.SkipWithError("left the painting stage");
     Report(state, allocations, frames);
 }
 BENCHMARK(BM_ControllerStepWhilePainting);

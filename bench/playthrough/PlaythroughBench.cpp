@@ -68,8 +68,8 @@ int Classify(eng::EngineHarness& harness) {
     PlayScene* scene = PlayScene::Find(harness.GetEngine());
     const Script* s = scene ? scene->script.Get() : nullptr;
     if (!s || !harness.IsDown(0)) return kOther;
-    if (s->drawMode == DrawMode::Line && s->canDraw) return kTracing;
-    if (s->drawMode == DrawMode::Color && s->currentColorArea) return kPainting;
+    if (s->CurrentDrawMode() == DrawMode::Line && s->CanDraw()) return kTracing;
+    if (s->CurrentDrawMode() == DrawMode::Color && s->CurrentColorArea()) return kPainting;
     return kOther;
 }
 

@@ -141,12 +141,12 @@ bool ScriptedPlayer::TraceCurrentOutline() {
     eng::Ref<Script> script = scene->script;
     if (!Wait(
             [script] {
-                return script && script->drawMode == DrawMode::Line && script->canDraw &&
-                       script->currentMasterOutline && !script->outlineCompleted;
+                return script && script->CurrentDrawMode() == DrawMode::Line && script->CanDraw() &&
+                       script->CurrentMasterOutline() && !script->OutlineCompleted();
             },
             10.0f, "an outline to trace"))
         return false;
-    eng::Ref<MasterOutline> outline = script->currentMasterOutline;
+    eng::Ref<MasterOutline> outline = script->CurrentMasterOutline();
     const int index = script->currentMasterOutlineIndex();
 
     // Hold the finger down anywhere clear of the controls until the pencil
@@ -158,8 +158,8 @@ bool ScriptedPlayer::TraceCurrentOutline() {
     if (!traced) return false;
     return Wait(
         [script, index] {
-            return !script || script->outlineCompleted || script->currentMasterOutlineIndex() != index ||
-                   script->drawMode != DrawMode::Line;
+            return !script || script->OutlineCompleted() || script->currentMasterOutlineIndex() != index ||
+                   script->CurrentDrawMode() != DrawMode::Line;
         },
         5.0f, "the release to finish the outline");
 }
@@ -172,13 +172,13 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
     if (!Wait(
             [this, script, colorButton] {
                 if (Active(Scene()->ratePopup.Get())) AnswerRatePopup();
-                return script && script->drawMode == DrawMode::Color && IsTappable(colorButton.Get());
+                return script && script->CurrentDrawMode() == DrawMode::Color && IsTappable(colorButton.Get());
             },
             15.0f, "the colour buttons"))
         return false;
     if (!Tap(colorButton.Get())) return false;
-    eng::Ref<ColorArea> area = script->currentColorArea;
-    if (!Wait([script] { return !script || script->canDraw; }, 5.0f, "drawing to be enabled")) return false;
+    eng::Ref<ColorArea> area = script->CurrentColorArea();
+    if (!Wait([script] { return !script || script->CanDraw(); }, 5.0f, "drawing to be enabled")) return false;
 
     // Rub: steer the pencil's target from one uncovered point to the nearest next.
     const int limit = harness.FramesFor(maxLevelSeconds);
@@ -188,7 +188,7 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
     int stuck = 0;
     float lastGap = std::numeric_limits<float>::max();
     Vec2 lastGoal{};
-    for (int i = 0; i < limit && !stopped && script && area && !area->isCompleted; ++i) {
+    for (int i = 0; i < limit && !stopped && script && area && !area->IsCompleted(); ++i) {
         if (Active(Scene()->ratePopup.Get())) {
             Lift();
             if (!AnswerRatePopup()) return false;
@@ -197,7 +197,7 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
             Step();
             continue;
         }
-        const auto& points = area->runtimeAreaPoints;
+        const auto& points = area->RuntimeAreaPoints();
         const eng::Camera* camera = script->mainCamera.Get();
         if (points.empty() || !camera) {
             Step();
@@ -211,7 +211,7 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
                 best = d;
                 goal = p;
             }
-        const Vec2 target = script->pencilTargetPosition;
+        const Vec2 target = script->PencilTargetPosition();
         const float gap = Vec2::Distance(goal, target);
         stuck = (gap > lastGap - 0.01f && Vec2::Distance(goal, lastGoal) < 1e-4f) ? stuck + 1 : 0;
         lastGap = gap;
@@ -248,14 +248,14 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
         Step();
     }
     Lift();
-    if (!area || !area->isCompleted) {
+    if (!area || !area->IsCompleted()) {
         failure = "gave up rubbing the area";
         return false;
     }
     const int index = script->currentColorAreaIndex();
     if (!Tap(scene->doneButton.Get(), 5.0f)) return false;
     return Wait(
-        [script, index] { return !script || script->currentColorAreaIndex() != index || script->colorAreaCompleted; },
+        [script, index] { return !script || script->currentColorAreaIndex() != index || script->ColorAreaCompleted(); },
         5.0f, "the done press to be taken");
 }
 
@@ -275,10 +275,10 @@ ScriptedPlayer::LevelResult ScriptedPlayer::PlayLevel() {
     eng::Ref<Script> script = scene->script;
     eng::Ref<PlayUIController> ui = scene->playUI;
     result.level = UserData::current ? UserData::current->level : 0;
-    result.areas = static_cast<int>(script->colorAreaInstances.size());
+    result.areas = static_cast<int>(script->ColorAreaInstances().size());
 
     auto won = [ui] { return ui && ui->levelCompletedPanel && ui->levelCompletedPanel->ActiveSelf(); };
-    while (script && script->drawMode == DrawMode::Line)
+    while (script && script->CurrentDrawMode() == DrawMode::Line)
         if (!TraceCurrentOutline()) return finish(false);
     for (int area = 0; script && !won(); ++area) {
         if (area > result.areas + 8) {
@@ -307,7 +307,7 @@ bool ScriptedPlayer::PressWinButton(bool next) {
                 harness.TouchUp(kFinger, at);
             }
             return script && script->levelInstance && !(script->levelInstance == before) &&
-                   script->drawMode == DrawMode::Line && script->canDraw;
+                   script->CurrentDrawMode() == DrawMode::Line && script->CanDraw();
         },
         30.0f, "the next level to begin");
 }

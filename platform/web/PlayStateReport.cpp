@@ -138,36 +138,36 @@ std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     const bool loading = scene->loading && scene->loading->IsLoading();
     out["loading"] = loading;
     out["ready"] = !loading && static_cast<bool>(script->levelInstance);
-    out["drawMode"] = static_cast<int>(script->drawMode);
-    out["canDraw"] = script->canDraw;
+    out["drawMode"] = static_cast<int>(script->CurrentDrawMode());
+    out["canDraw"] = script->CanDraw();
     out["outlineIndex"] = script->currentMasterOutlineIndex();
-    out["outlineCount"] = script->masterOutlineInstances.size();
-    out["outlineCompleted"] = script->outlineCompleted;
-    const MasterOutline* outline = script->currentMasterOutline.Get();
+    out["outlineCount"] = script->MasterOutlineInstances().size();
+    out["outlineCompleted"] = script->OutlineCompleted();
+    const MasterOutline* outline = script->CurrentMasterOutline().Get();
     out["outlineDrawn"] = outline && outline->isCompleted;
     out["areaIndex"] = script->currentColorAreaIndex();
-    out["areaCount"] = script->colorAreaInstances.size();
-    out["areaCompleted"] = script->colorAreaCompleted;
+    out["areaCount"] = script->ColorAreaInstances().size();
+    out["areaCompleted"] = script->ColorAreaCompleted();
 
     const eng::Camera* camera = script->mainCamera.Get();
     if (const PencilController* pencil = script->pencilInstance.Get()) {
         out["pencil"] = ctx.World(camera, pencil->GetPosition());
-        out["pencilTarget"] = ctx.World(camera, script->pencilTargetPosition);
+        out["pencilTarget"] = ctx.World(camera, script->PencilTargetPosition());
     }
     out["fingerGain"] = Script::kFingerGain;
     if (camera && camera->orthographicSize > 0.0f)
         out["cssPerUnit"] = static_cast<float>(camera->PixelHeight()) / (2.0f * camera->orthographicSize) /
                             (page.pixelsPerCssY > 0.0f ? page.pixelsPerCssY : 1.0f);
-    if (const ColorArea* area = script->currentColorArea.Get()) {
+    if (const ColorArea* area = script->CurrentColorArea().Get()) {
         json points = json::array();
-        for (const Vec2& p : area->runtimeAreaPoints) points.push_back(ctx.World(camera, p));
+        for (const Vec2& p : area->RuntimeAreaPoints()) points.push_back(ctx.World(camera, p));
         json authored = json::array();
-        for (const Vec2& p : area->cachedAreaPoints) authored.push_back(ctx.World(camera, p));
+        for (const Vec2& p : area->CachedAreaPoints()) authored.push_back(ctx.World(camera, p));
         out["area"] = {{"points", std::move(points)},
                        {"authored", std::move(authored)},
-                       {"covered", area->isCompleted},
-                       {"filled", area->isFilled},
-                       {"center", ctx.World(camera, area->center)}};
+                       {"covered", area->IsCompleted()},
+                       {"filled", area->IsFilled()},
+                       {"center", ctx.World(camera, area->Center())}};
     }
 
     const PlayUIController* ui = scene->playUI.Get();

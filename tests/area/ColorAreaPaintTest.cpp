@@ -11,6 +11,9 @@ using eng::Vec3;
 
 namespace {
 
+const int kCenterSizeId = eng::Shader::PropertyToID("_CenterSize");
+const int kColorId = eng::Shader::PropertyToID("_Color");
+
 class ColorAreaPaint : public AreaFixture {
 protected:
     ColorAreaPaint() {
@@ -43,15 +46,15 @@ TEST_F(ColorAreaPaint, StrokesAreCutIntoEqualPiecesShorterThanTwoUnits) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         area->ResetState();
-        area->tempDrawSegments.push_back(DrawSegment{{9, 9}, {9, 9}, {}, {}, 0.5f}); // earlier pieces stay
+        area->Draw({9, 9}, {9, 9}); // earlier pieces stay
         area->Draw(k.p1, k.p2);
-        ASSERT_EQ(area->tempDrawSegments.size(), k.pieces + 1);
+        ASSERT_EQ(area->TempDrawSegments().size(), k.pieces + 1);
         const float length = Vec2::Distance(k.p1, k.p2);
         EXPECT_FLOAT_EQ(area->GetDrawLength(), length);
         const Vec2 dir = length > 0 ? (k.p2 - k.p1) / length : Vec2{};
         const float step = length / static_cast<float>(k.pieces);
         for (size_t i = 0; i < k.pieces; ++i) {
-            const DrawSegment& s = area->tempDrawSegments[i + 1];
+            const DrawSegment& s = area->TempDrawSegments()[i + 1];
             ExpectNear(s.p1, k.p1 + dir * (step * static_cast<float>(i)));
             ExpectNear(s.p2, k.p1 + dir * (step * static_cast<float>(i + 1)));
             ExpectNear(s.direction, dir);
@@ -59,7 +62,7 @@ TEST_F(ColorAreaPaint, StrokesAreCutIntoEqualPiecesShorterThanTwoUnits) {
             EXPECT_EQ(s.t, 0.0f);
             EXPECT_LT(Vec2::Distance(s.p1, s.p2), 2.0f);
         }
-        ExpectNear(area->tempDrawSegments.back().p2, k.p2);
+        ExpectNear(area->TempDrawSegments().back().p2, k.p2);
     }
 }
 
@@ -70,7 +73,7 @@ TEST_F(ColorAreaPaint, DrawLengthAddsUpUntilReset) {
     EXPECT_FLOAT_EQ(area->GetDrawLength(), 15.0f);
     area->ResetState();
     EXPECT_EQ(area->GetDrawLength(), 0.0f);
-    EXPECT_TRUE(area->tempDrawSegments.empty());
+    EXPECT_TRUE(area->TempDrawSegments().empty());
 }
 
 struct CoverageCase {
@@ -98,9 +101,9 @@ TEST_F(ColorAreaPaint, CoverageRadiusIsStrictAndMeasuredToTheSegment) {
         area->ResetState();
         area->SetAreaPoints(std::vector<Vec2>{k.point, {200, 200}});
         area->Draw({0, 0}, {10, 0});
-        EXPECT_EQ(area->runtimeAreaPoints.size(), k.removed ? 1u : 2u);
-        EXPECT_FALSE(area->isCompleted);
-        EXPECT_EQ(area->cachedAreaPoints.size(), 2u);
+        EXPECT_EQ(area->RuntimeAreaPoints().size(), k.removed ? 1u : 2u);
+        EXPECT_FALSE(area->IsCompleted());
+        EXPECT_EQ(area->CachedAreaPoints().size(), 2u);
     }
 }
 
@@ -121,37 +124,37 @@ TEST_F(ColorAreaPaint, RemovalRevisitsTheSlotItFilled) {
     const Vec2 near1{1, 1}, near2{2, -1}, far{100, 100}, near3{3, 2}, near4{8, 0};
     area->SetAreaPoints(std::vector<Vec2>{near1, near2, far, near3, near4});
     area->Draw({0, 0}, {10, 0});
-    EXPECT_EQ(area->runtimeAreaPoints, (std::vector<Vec2>{far}));
-    EXPECT_FALSE(area->isCompleted);
+    EXPECT_EQ(area->RuntimeAreaPoints(), (std::vector<Vec2>{far}));
+    EXPECT_FALSE(area->IsCompleted());
     area->Draw({95, 95}, {99, 99});
-    EXPECT_TRUE(area->runtimeAreaPoints.empty());
-    EXPECT_TRUE(area->isCompleted);
+    EXPECT_TRUE(area->RuntimeAreaPoints().empty());
+    EXPECT_TRUE(area->IsCompleted());
 }
 
 TEST_F(ColorAreaPaint, ZeroLengthStrokeCollapsesToAPointYetCovers) {
     area->SetAreaPoints(std::vector<Vec2>{{4, 4}, {10, 10}});
     area->Draw({0, 0}, {0, 0});
-    ASSERT_EQ(area->tempDrawSegments.size(), 1u);
-    EXPECT_EQ(area->tempDrawSegments[0].direction, Vec2{});
-    EXPECT_EQ(area->tempDrawSegments[0].normal, Vec2{});
+    ASSERT_EQ(area->TempDrawSegments().size(), 1u);
+    EXPECT_EQ(area->TempDrawSegments()[0].direction, Vec2{});
+    EXPECT_EQ(area->TempDrawSegments()[0].normal, Vec2{});
     EXPECT_EQ(area->GetDrawLength(), 0.0f);
-    EXPECT_EQ(area->runtimeAreaPoints, (std::vector<Vec2>{{10, 10}}));
+    EXPECT_EQ(area->RuntimeAreaPoints(), (std::vector<Vec2>{{10, 10}}));
     Frame(0.0f);
-    for (const Vec3& v : area->tempDrawMesh->Vertices()) EXPECT_EQ(v, (Vec3{0, 0, 0}));
+    for (const Vec3& v : area->TempDrawMesh()->Vertices()) EXPECT_EQ(v, (Vec3{0, 0, 0}));
 }
 
 TEST_F(ColorAreaPaint, NoCoveragePointsCompletesOnTheFirstDraw) {
-    ASSERT_TRUE(area->runtimeAreaPoints.empty());
-    EXPECT_FALSE(area->isCompleted);
+    ASSERT_TRUE(area->RuntimeAreaPoints().empty());
+    EXPECT_FALSE(area->IsCompleted());
     area->Draw({40, 40}, {40, 40});
-    EXPECT_TRUE(area->isCompleted);
+    EXPECT_TRUE(area->IsCompleted());
 }
 
 TEST_F(ColorAreaPaint, PieceMeshLayout) {
     area->Draw({0, 0}, {1, 0}); // one piece, direction (1, 0), normal (0, 1)
     area->Draw({5, 5}, {5, 6}); // one piece, direction (0, 1), normal (-1, 0)
     Frame(0.0f);                // no growth: half-width 4.5
-    const eng::Mesh& m = *area->tempDrawMesh;
+    const eng::Mesh& m = *area->TempDrawMesh();
     ASSERT_EQ(m.VertexCount(), 16u);
     ASSERT_EQ(m.UVs().size(), 16u);
     ASSERT_EQ(m.IndexCount(), 36u);
@@ -192,7 +195,7 @@ TEST_F(ColorAreaPaint, EveryPieceTriangleIsClockwise) {
         area->Draw({0, 0}, {3 * std::cos(a), 3 * std::sin(a)});
     }
     Frame(0.1f);
-    const eng::Mesh& m = *area->tempDrawMesh;
+    const eng::Mesh& m = *area->TempDrawMesh();
     ASSERT_EQ(m.IndexCount(), 8u * 2u * 18u);
     for (size_t t = 0; t < m.IndexCount(); t += 3) {
         const Vec2 A = m.Vertices()[m.Indices()[t]].XY(), B = m.Vertices()[m.Indices()[t + 1]].XY(),
@@ -220,29 +223,29 @@ TEST_F(ColorAreaPaint, PieceGrowsForTwoThirdsOfASecondAndIsBakedTheFrameAfter) {
         eng::Graphics::SetRenderTarget(other); // whatever was current comes back after a bake
         backend->commands.clear();
         area->Draw({0, 0}, {1, 0});
-        ASSERT_EQ(area->tempDrawSegments.size(), 1u);
+        ASSERT_EQ(area->TempDrawSegments().size(), 1u);
         double elapsed = 0;
         for (int f = 1; f < k.framesToFull; ++f) {
             Frame(k.dt);
             elapsed += k.dt;
-            ASSERT_EQ(area->tempDrawSegments.size(), 1u) << "frame " << f;
-            EXPECT_LT(area->tempDrawSegments[0].t, 1.0f);
+            ASSERT_EQ(area->TempDrawSegments().size(), 1u) << "frame " << f;
+            EXPECT_LT(area->TempDrawSegments()[0].t, 1.0f);
         }
         Frame(k.dt);
         elapsed += k.dt;
         EXPECT_NEAR(elapsed, 0.667, 0.001);
-        ASSERT_EQ(area->tempDrawSegments.size(), 1u);
-        EXPECT_EQ(area->tempDrawSegments[0].t, 1.0f);
+        ASSERT_EQ(area->TempDrawSegments().size(), 1u);
+        EXPECT_EQ(area->TempDrawSegments()[0].t, 1.0f);
         // Full half-width 6.3 in that frame's mark, and nothing baked yet.
-        EXPECT_NEAR(area->tempDrawMesh->Vertices()[1].x, -6.3f, 1e-5f);
-        EXPECT_NEAR(area->tempDrawMesh->Vertices()[1].y, 6.3f, 1e-5f);
-        EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 0);
+        EXPECT_NEAR(area->TempDrawMesh()->Vertices()[1].x, -6.3f, 1e-5f);
+        EXPECT_NEAR(area->TempDrawMesh()->Vertices()[1].y, 6.3f, 1e-5f);
+        EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 0);
 
         Frame(k.dt);
-        EXPECT_TRUE(area->tempDrawSegments.empty());
-        EXPECT_TRUE(area->snapDrawSegments.empty());
-        EXPECT_EQ(area->tempDrawMesh->VertexCount(), 0u);
-        const auto cmds = CommandsOn(area->renderTexture);
+        EXPECT_TRUE(area->TempDrawSegments().empty());
+        EXPECT_TRUE(area->SnapDrawSegments().empty());
+        EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 0u);
+        const auto cmds = CommandsOn(area->PaintTarget());
         ASSERT_EQ(cmds.size(), 2u);
         EXPECT_EQ(cmds[0].kind, RenderCommandKind::SetTarget);
         const eng::RenderCommand& bake = cmds[1];
@@ -250,16 +253,16 @@ TEST_F(ColorAreaPaint, PieceGrowsForTwoThirdsOfASecondAndIsBakedTheFrameAfter) {
         EXPECT_EQ(bake.material, assets.drawMaterial.get());
         EXPECT_EQ(bake.shader, "PaintStroke");
         EXPECT_EQ(bake.pass, 0);
-        EXPECT_EQ(bake.mesh, area->snapDrawMesh.get());
+        EXPECT_EQ(bake.mesh, area->SnapDrawMesh().get());
         EXPECT_EQ(bake.vertexCount, 8u);
         EXPECT_EQ(bake.indexCount, 18u);
         EXPECT_EQ(Count(RenderCommandKind::SetTarget, other), 1); // switched back
         EXPECT_EQ(eng::Graphics::GetRenderTarget(), other);
-        EXPECT_EQ(assets.drawMaterial->GetVector(area->shaderId_CenterSize), (eng::Vec4{0, 0, 100, 100}));
+        EXPECT_EQ(assets.drawMaterial->GetVector(kCenterSizeId), (eng::Vec4{0, 0, 100, 100}));
 
         // Baked once, then gone.
         for (int f = 0; f < 5; ++f) Frame(k.dt);
-        EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 1);
+        EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 1);
     }
     eng::Graphics::SetRenderTarget(nullptr);
     eng::RenderTexture::ReleaseTemporary(other);
@@ -269,16 +272,16 @@ TEST_F(ColorAreaPaint, AtSixtyFramesASecondThePieceIsBakedTheFrameAfterItIsFull)
     // 1/60 does not add up to exactly 1 in floats, so count frames instead of assuming 40.
     area->Draw({0, 0}, {1, 0});
     int frames = 0;
-    while (area->tempDrawSegments.size() == 1 && area->tempDrawSegments[0].t < 1.0f && frames < 100) {
+    while (area->TempDrawSegments().size() == 1 && area->TempDrawSegments()[0].t < 1.0f && frames < 100) {
         Frame();
         ++frames;
     }
-    ASSERT_EQ(area->tempDrawSegments.size(), 1u);
+    ASSERT_EQ(area->TempDrawSegments().size(), 1u);
     EXPECT_NEAR(frames / 60.0, 0.667, 1.5 / 60.0);
-    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 0);
+    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 0);
     Frame();
-    EXPECT_TRUE(area->tempDrawSegments.empty());
-    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 1);
+    EXPECT_TRUE(area->TempDrawSegments().empty());
+    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 1);
 }
 
 TEST_F(ColorAreaPaint, PiecesOfDifferentAgesAreBakedInTheirOwnFrames) {
@@ -289,31 +292,33 @@ TEST_F(ColorAreaPaint, PiecesOfDifferentAgesAreBakedInTheirOwnFrames) {
     area->Draw({0, 10}, {1, 10}); // one piece, two frames younger
     Frame(dt);
     Frame(dt);
-    EXPECT_EQ(area->tempDrawSegments.size(), 4u);
-    EXPECT_EQ(area->tempDrawMesh->VertexCount(), 32u);
+    EXPECT_EQ(area->TempDrawSegments().size(), 4u);
+    EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 32u);
     Frame(dt); // the first three go
-    EXPECT_EQ(area->tempDrawSegments.size(), 1u);
-    EXPECT_EQ(area->tempDrawMesh->VertexCount(), 8u);
+    EXPECT_EQ(area->TempDrawSegments().size(), 1u);
+    EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 8u);
     Frame(dt);
     Frame(dt); // the last one goes
-    EXPECT_TRUE(area->tempDrawSegments.empty());
+    EXPECT_TRUE(area->TempDrawSegments().empty());
     std::vector<size_t> baked;
     for (const auto& c : backend->commands)
-        if (c.kind == RenderCommandKind::DrawNow && c.target == area->renderTexture) baked.push_back(c.vertexCount);
+        if (c.kind == RenderCommandKind::DrawNow && c.target == area->PaintTarget()) baked.push_back(c.vertexCount);
     EXPECT_EQ(baked, (std::vector<size_t>{24, 8}));
 }
 
 TEST_F(ColorAreaPaint, LateStepWithoutPiecesLeavesTheTextureAlone) {
     area->Draw({0, 0}, {1, 0});
     Frame(0.0f);
-    ASSERT_EQ(area->tempDrawMesh->VertexCount(), 8u);
-    area->tempDrawSegments.clear();
+    ASSERT_EQ(area->TempDrawMesh()->VertexCount(), 8u);
+    Frame(1.0f); // full width
+    Frame(1.0f); // baked and gone
+    ASSERT_TRUE(area->TempDrawSegments().empty());
     backend->commands.clear();
     Frame();
     Frame();
-    EXPECT_EQ(area->tempDrawMesh->VertexCount(), 0u);
-    EXPECT_EQ(area->tempDrawMesh->IndexCount(), 0u);
-    EXPECT_TRUE(CommandsOn(area->renderTexture).empty());
+    EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 0u);
+    EXPECT_EQ(area->TempDrawMesh()->IndexCount(), 0u);
+    EXPECT_TRUE(CommandsOn(area->PaintTarget()).empty());
 }
 
 // Strokes arrive from a per-frame step, as the controller's drawing does.
@@ -338,7 +343,7 @@ TEST_F(ColorAreaPaint, MarksShowAboveTheAreaInTheFrameTheyAreDrawn) {
     for (const auto& c : backend->commands)
         if (c.kind == RenderCommandKind::Draw) {
             orders.push_back(c.sortingOrder);
-            if (c.mesh == area->tempDrawMesh.get()) marks = &c;
+            if (c.mesh == area->TempDrawMesh().get()) marks = &c;
         }
     EXPECT_EQ(orders, (std::vector<int>{10, 12}));
     ASSERT_NE(marks, nullptr);
@@ -355,10 +360,10 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
     auto bakeAll = [&] {
         for (int f = 0; f < 60; ++f) Frame();
     };
-    assets.drawMaterial->SetColor(area->shaderId_Color, red);
+    assets.drawMaterial->SetColor(kColorId, red);
     area->Draw({0, 0}, {1, 0}); // one piece
     bakeAll();
-    assets.drawMaterial->SetColor(area->shaderId_Color, blue);
+    assets.drawMaterial->SetColor(kColorId, blue);
     area->Draw({0, 10}, {3, 10}); // two pieces
     bakeAll();
     area->Draw({0, 20}, {1, 20}); // one more blue piece, baked with the others of its colour
@@ -366,11 +371,11 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
     backend->commands.clear();
 
     eng::RenderTexture::NotifyContentsLost();
-    EXPECT_TRUE(area->renderTexture->ContentsLost());
+    EXPECT_TRUE(area->PaintTarget()->ContentsLost());
     Frame();
     std::vector<std::pair<eng::RenderCommandKind, size_t>> seen;
     std::vector<eng::Color> colours;
-    for (const auto& c : CommandsOn(area->renderTexture))
+    for (const auto& c : CommandsOn(area->PaintTarget()))
         if (c.kind != RenderCommandKind::SetTarget) {
             seen.emplace_back(c.kind, c.vertexCount);
             colours.push_back(c.color);
@@ -379,11 +384,11 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
               (std::vector<std::pair<eng::RenderCommandKind, size_t>>{
                   {RenderCommandKind::Clear, 0}, {RenderCommandKind::DrawNow, 8}, {RenderCommandKind::DrawNow, 24}}));
     EXPECT_EQ(colours, (std::vector<eng::Color>{eng::Color::White(), red, blue}));
-    EXPECT_FALSE(area->renderTexture->ContentsLost());
-    EXPECT_EQ(assets.drawMaterial->GetColor(area->shaderId_Color), blue) << "the picked colour stays";
+    EXPECT_FALSE(area->PaintTarget()->ContentsLost());
+    EXPECT_EQ(assets.drawMaterial->GetColor(kColorId), blue) << "the picked colour stays";
     backend->commands.clear();
     Frame();
-    EXPECT_TRUE(CommandsOn(area->renderTexture).empty()) << "restored once";
+    EXPECT_TRUE(CommandsOn(area->PaintTarget()).empty()) << "restored once";
 
     area->Fill();
     backend->commands.clear();
@@ -391,7 +396,7 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
     Frame();
     seen.clear();
     colours.clear();
-    for (const auto& c : CommandsOn(area->renderTexture))
+    for (const auto& c : CommandsOn(area->PaintTarget()))
         if (c.kind != RenderCommandKind::SetTarget) {
             seen.emplace_back(c.kind, c.vertexCount);
             colours.push_back(c.color);
@@ -404,13 +409,13 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
     backend->commands.clear();
     eng::RenderTexture::NotifyContentsLost();
     Frame();
-    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->renderTexture), 0);
-    EXPECT_EQ(Count(RenderCommandKind::Clear, area->renderTexture), 1);
+    EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 0);
+    EXPECT_EQ(Count(RenderCommandKind::Clear, area->PaintTarget()), 1);
 }
 
 TEST_F(ColorAreaPaint, FillPaintsTheDrawColourAndStopsPainting) {
     const eng::Color picked{0.2f, 0.4f, 0.8f, 1.0f};
-    assets.drawMaterial->SetColor(area->shaderId_Color, picked);
+    assets.drawMaterial->SetColor(kColorId, picked);
     area->SetAreaPoints(std::vector<Vec2>{{0, 0}, {40, 40}});
     area->Draw({-3, 0}, {3, 0});
     Frame(0.1f);
@@ -418,61 +423,61 @@ TEST_F(ColorAreaPaint, FillPaintsTheDrawColourAndStopsPainting) {
     backend->commands.clear();
 
     area->Fill();
-    const auto cmds = CommandsOn(area->renderTexture);
+    const auto cmds = CommandsOn(area->PaintTarget());
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0].kind, RenderCommandKind::SetTarget);
     EXPECT_EQ(cmds[1].kind, RenderCommandKind::Clear);
     EXPECT_EQ(cmds[1].color, picked);
     EXPECT_EQ(eng::Graphics::GetRenderTarget(), nullptr);
-    EXPECT_TRUE(area->isFilled);
-    EXPECT_TRUE(area->tempDrawSegments.empty());
-    EXPECT_TRUE(area->snapDrawSegments.empty());
-    EXPECT_EQ(area->tempDrawMesh->VertexCount(), 0u);
-    EXPECT_EQ(area->snapDrawMesh->VertexCount(), 0u);
+    EXPECT_TRUE(area->IsFilled());
+    EXPECT_TRUE(area->TempDrawSegments().empty());
+    EXPECT_TRUE(area->SnapDrawSegments().empty());
+    EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 0u);
+    EXPECT_EQ(area->SnapDrawMesh()->VertexCount(), 0u);
     // Coverage is not Fill's business.
-    EXPECT_FALSE(area->isCompleted);
-    EXPECT_EQ(area->runtimeAreaPoints, (std::vector<Vec2>{{40, 40}}));
+    EXPECT_FALSE(area->IsCompleted());
+    EXPECT_EQ(area->RuntimeAreaPoints(), (std::vector<Vec2>{{40, 40}}));
 
     const float length = area->GetDrawLength();
     area->Draw({35, 40}, {45, 40});
     EXPECT_EQ(area->GetDrawLength(), length);
-    EXPECT_TRUE(area->tempDrawSegments.empty());
-    EXPECT_EQ(area->runtimeAreaPoints.size(), 1u);
+    EXPECT_TRUE(area->TempDrawSegments().empty());
+    EXPECT_EQ(area->RuntimeAreaPoints().size(), 1u);
     backend->commands.clear();
     for (int f = 0; f < 60; ++f) Frame();
-    EXPECT_TRUE(CommandsOn(area->renderTexture).empty());
-    EXPECT_EQ(area->tempDrawMesh->VertexCount(), 0u);
+    EXPECT_TRUE(CommandsOn(area->PaintTarget()).empty());
+    EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 0u);
 
     // A reset makes it paintable again on a white texture.
     area->ResetState();
-    const auto reset = CommandsOn(area->renderTexture);
+    const auto reset = CommandsOn(area->PaintTarget());
     ASSERT_EQ(reset.size(), 2u);
     EXPECT_EQ(reset[1].kind, RenderCommandKind::Clear);
     EXPECT_EQ(reset[1].color, eng::Color::White());
-    EXPECT_FALSE(area->isFilled);
+    EXPECT_FALSE(area->IsFilled());
     area->Draw({35, 40}, {45, 40});
-    EXPECT_EQ(area->tempDrawSegments.size(), 6u);
-    EXPECT_TRUE(area->isCompleted);
+    EXPECT_EQ(area->TempDrawSegments().size(), 6u);
+    EXPECT_TRUE(area->IsCompleted());
 }
 
 TEST_F(ColorAreaPaint, ResetKeepsReachedPointsRemoved) {
     area->SetAreaPoints(std::vector<Vec2>{{0, 0}, {30, 30}});
     area->Draw({-1, 0}, {1, 0});
-    ASSERT_EQ(area->runtimeAreaPoints, (std::vector<Vec2>{{30, 30}}));
+    ASSERT_EQ(area->RuntimeAreaPoints(), (std::vector<Vec2>{{30, 30}}));
     area->ResetState();
-    EXPECT_EQ(area->runtimeAreaPoints, (std::vector<Vec2>{{30, 30}}));
-    EXPECT_EQ(area->cachedAreaPoints.size(), 2u);
+    EXPECT_EQ(area->RuntimeAreaPoints(), (std::vector<Vec2>{{30, 30}}));
+    EXPECT_EQ(area->CachedAreaPoints().size(), 2u);
 
     area->Draw({30, 29}, {30, 31});
-    ASSERT_TRUE(area->isCompleted);
+    ASSERT_TRUE(area->IsCompleted());
     area->ResetState();
-    EXPECT_FALSE(area->isCompleted);
+    EXPECT_FALSE(area->IsCompleted());
     // Everything was reached before the reset: the next stroke, anywhere, completes.
     area->Draw({-45, -45}, {-45, -45});
-    EXPECT_TRUE(area->isCompleted);
+    EXPECT_TRUE(area->IsCompleted());
 
-    area->SetAreaPoints(area->cachedAreaPoints);
-    EXPECT_EQ(area->runtimeAreaPoints.size(), 2u);
+    area->SetAreaPoints(area->CachedAreaPoints());
+    EXPECT_EQ(area->RuntimeAreaPoints().size(), 2u);
 }
 
 } // namespace
@@ -482,8 +487,8 @@ TEST_F(ColorAreaPaint, ResetKeepsReachedPointsRemoved) {
 TEST_F(ColorAreaPaint, HostileStrokesAreBoundedOrIgnored) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     area->Draw({0, 0}, {2e6f, 0});
-    EXPECT_EQ(area->tempDrawSegments.size(), 512u);
-    ExpectNear(area->tempDrawSegments.back().p2, {2e6f, 0}, 1.0f);
+    EXPECT_EQ(area->TempDrawSegments().size(), 512u);
+    ExpectNear(area->TempDrawSegments().back().p2, {2e6f, 0}, 1.0f);
     EXPECT_FLOAT_EQ(area->GetDrawLength(), 2e6f);
     area->ResetState();
     const struct {
@@ -498,10 +503,10 @@ TEST_F(ColorAreaPaint, HostileStrokesAreBoundedOrIgnored) {
     for (const auto& k : ignored) {
         SCOPED_TRACE(k.name);
         area->Draw(k.p1, k.p2);
-        EXPECT_TRUE(area->tempDrawSegments.empty());
+        EXPECT_TRUE(area->TempDrawSegments().empty());
         EXPECT_EQ(area->GetDrawLength(), 0.0f);
     }
     area->Draw({0, 0}, {3, 4}); // and the area still paints
     EXPECT_FLOAT_EQ(area->GetDrawLength(), 5.0f);
-    EXPECT_EQ(area->tempDrawSegments.size(), 3u);
+    EXPECT_EQ(area->TempDrawSegments().size(), 3u);
 }

@@ -9,6 +9,10 @@ using eng::Vec3;
 
 namespace {
 
+const int kMainTexId = eng::Shader::PropertyToID("_MainTex");
+const int kMainTexStId = eng::Shader::PropertyToID("_MainTex_ST");
+const int kAlphaId = eng::Shader::PropertyToID("_Alpha");
+
 using ColorAreaSetup = AreaFixture;
 
 eng::MeshFilter* FilterOf(const eng::Ref<eng::MeshRenderer>& r) {
@@ -19,41 +23,41 @@ TEST_F(ColorAreaSetup, OnePolygonBuildsMeshBoundsAndTextureCoordinates) {
     const std::vector<Vec2> quad{{-4, 2}, {-4, 12}, {16, 12}, {16, 2}};
     ColorArea* area = MakeArea(quad);
 
-    EXPECT_EQ(area->center, (Vec2{6, 7}));
-    EXPECT_EQ(area->size, (Vec2{20, 10}));
-    const eng::Mesh& m = *area->mesh;
+    EXPECT_EQ(area->Center(), (Vec2{6, 7}));
+    EXPECT_EQ(area->Size(), (Vec2{20, 10}));
+    const eng::Mesh& m = *area->AreaMesh();
     EXPECT_TRUE(m.IsDynamic());
     ASSERT_EQ(m.VertexCount(), 4u);
     ASSERT_EQ(m.UVs().size(), 4u);
     for (size_t i = 0; i < quad.size(); ++i) {
         EXPECT_EQ(m.Vertices()[i], (Vec3{quad[i].x, quad[i].y, 0}));
         // So a level point p sits at texture position (p - center) / size + 0.5.
-        const Vec2 expected = Vec2{(quad[i].x - area->center.x) / area->size.x + 0.5f,
-                                   (quad[i].y - area->center.y) / area->size.y + 0.5f};
+        const Vec2 expected = Vec2{(quad[i].x - area->Center().x) / area->Size().x + 0.5f,
+                                   (quad[i].y - area->Center().y) / area->Size().y + 0.5f};
         EXPECT_EQ(m.UVs()[i], expected);
     }
     EXPECT_EQ(m.Indices(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
 
     // The pattern shares the area mesh; the temporary strokes have their own; the snapped one hangs nowhere.
-    EXPECT_EQ(FilterOf(area->meshRenderer)->mesh, area->mesh);
-    EXPECT_EQ(FilterOf(area->patternRenderer)->mesh, area->mesh);
-    EXPECT_EQ(FilterOf(area->tempDrawMeshRenderer)->mesh, area->tempDrawMesh);
-    ASSERT_TRUE(area->tempDrawMesh && area->snapDrawMesh);
-    EXPECT_TRUE(area->tempDrawMesh->IsDynamic());
-    EXPECT_TRUE(area->snapDrawMesh->IsDynamic());
-    EXPECT_NE(area->snapDrawMesh, area->tempDrawMesh);
+    EXPECT_EQ(FilterOf(area->meshRenderer)->mesh, area->AreaMesh());
+    EXPECT_EQ(FilterOf(area->patternRenderer)->mesh, area->AreaMesh());
+    EXPECT_EQ(FilterOf(area->tempDrawMeshRenderer)->mesh, area->TempDrawMesh());
+    ASSERT_TRUE(area->TempDrawMesh() && area->SnapDrawMesh());
+    EXPECT_TRUE(area->TempDrawMesh()->IsDynamic());
+    EXPECT_TRUE(area->SnapDrawMesh()->IsDynamic());
+    EXPECT_NE(area->SnapDrawMesh(), area->TempDrawMesh());
 
-    EXPECT_TRUE(area->cachedAreaPoints.empty());
-    EXPECT_TRUE(area->runtimeAreaPoints.empty());
-    EXPECT_FALSE(area->polygonCollider);
-    EXPECT_FALSE(area->isCompleted);
-    EXPECT_FALSE(area->isFilled);
+    EXPECT_TRUE(area->CachedAreaPoints().empty());
+    EXPECT_TRUE(area->RuntimeAreaPoints().empty());
+    EXPECT_FALSE(area->PolygonCollider());
+    EXPECT_FALSE(area->IsCompleted());
+    EXPECT_FALSE(area->IsFilled());
     EXPECT_EQ(area->GetDrawLength(), 0.0f);
 }
 
 TEST_F(ColorAreaSetup, PaintTextureIsCreatedClearedWhiteAndBoundOnTheSharedMaterial) {
     ColorArea* area = MakeArea(Rectangle({0, 0}, 20, 10));
-    eng::RenderTexture* rt = area->renderTexture;
+    eng::RenderTexture* rt = area->PaintTarget();
     ASSERT_NE(rt, nullptr);
     EXPECT_TRUE(rt->IsCreated());
     EXPECT_EQ(Render().PooledInUse(), 1u);
@@ -66,10 +70,10 @@ TEST_F(ColorAreaSetup, PaintTextureIsCreatedClearedWhiteAndBoundOnTheSharedMater
         }
     EXPECT_EQ(Render().RenderTarget(), nullptr); // the previous target is back
 
-    EXPECT_EQ(assets.colorMaterial->GetTexture(area->shaderId_MainTex).get(), rt);
+    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), rt);
     // The last area set up wins the shared binding.
     ColorArea* second = MakeArea(Rectangle({0, 0}, 3, 3));
-    EXPECT_EQ(assets.colorMaterial->GetTexture(area->shaderId_MainTex).get(), second->renderTexture);
+    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), second->PaintTarget());
 }
 
 TEST_F(ColorAreaSetup, SeveralPolygonsOffsetLaterIndicesAndShareOneBound) {
@@ -81,20 +85,20 @@ TEST_F(ColorAreaSetup, SeveralPolygonsOffsetLaterIndicesAndShareOneBound) {
     ColorArea* area = MakeArea(polygons, true);
 
     const std::vector<uint32_t> expected{0, 1, 2, 0, 2, 3, 4, 5, 6, 7, 8, 9, 7, 9, 10};
-    EXPECT_EQ(area->mesh->Indices(), expected);
-    ASSERT_EQ(area->mesh->VertexCount(), 11u);
-    EXPECT_EQ(area->mesh->Vertices()[4], (Vec3{30, 0, 0}));
-    EXPECT_EQ(area->mesh->Vertices()[10], (Vec3{-3, 20, 0}));
-    EXPECT_EQ(area->center, (Vec2{15, 11}));
-    EXPECT_EQ(area->size, (Vec2{40, 22}));
-    EXPECT_EQ(area->mesh->UVs()[7], (Vec2{0, 20.0f / 22.0f}));
+    EXPECT_EQ(area->AreaMesh()->Indices(), expected);
+    ASSERT_EQ(area->AreaMesh()->VertexCount(), 11u);
+    EXPECT_EQ(area->AreaMesh()->Vertices()[4], (Vec3{30, 0, 0}));
+    EXPECT_EQ(area->AreaMesh()->Vertices()[10], (Vec3{-3, 20, 0}));
+    EXPECT_EQ(area->Center(), (Vec2{15, 11}));
+    EXPECT_EQ(area->Size(), (Vec2{40, 22}));
+    EXPECT_EQ(area->AreaMesh()->UVs()[7], (Vec2{0, 20.0f / 22.0f}));
 
-    ASSERT_TRUE(area->polygonCollider);
-    EXPECT_EQ(area->polygonCollider->pathCount(), 3);
-    EXPECT_EQ(area->polygonCollider->GetPath(1).size(), 3u);
+    ASSERT_TRUE(area->PolygonCollider());
+    EXPECT_EQ(area->PolygonCollider()->pathCount(), 3);
+    EXPECT_EQ(area->PolygonCollider()->GetPath(1).size(), 3u);
     // Each path is its own polygon: inside the second stays, outside all snaps to the nearest.
-    EXPECT_EQ(area->polygonCollider->ClosestPoint({31, 1}), (Vec2{31, 1}));
-    EXPECT_EQ(area->polygonCollider->ClosestPoint({18, 5}), (Vec2{10, 5}));
+    EXPECT_EQ(area->PolygonCollider()->ClosestPoint({31, 1}), (Vec2{31, 1}));
+    EXPECT_EQ(area->PolygonCollider()->ClosestPoint({18, 5}), (Vec2{10, 5}));
 }
 
 TEST_F(ColorAreaSetup, BoundIsTheSimplifiedPolygon) {
@@ -104,12 +108,12 @@ TEST_F(ColorAreaSetup, BoundIsTheSimplifiedPolygon) {
     for (int i = 0; i < 20; ++i) sampled.push_back({10, 10 - i * 0.5f});
     for (int i = 0; i < 20; ++i) sampled.push_back({10 - i * 0.5f, 0});
     ColorArea* area = MakeArea(sampled, true);
-    ASSERT_TRUE(area->polygonCollider);
-    EXPECT_EQ(area->polygonCollider.Get(), area->gameObject().GetComponent<eng::PolygonCollider2D>());
-    ASSERT_EQ(area->polygonCollider->pathCount(), 1);
-    const auto path = area->polygonCollider->GetPath(0);
+    ASSERT_TRUE(area->PolygonCollider());
+    EXPECT_EQ(area->PolygonCollider().Get(), area->gameObject().GetComponent<eng::PolygonCollider2D>());
+    ASSERT_EQ(area->PolygonCollider()->pathCount(), 1);
+    const auto path = area->PolygonCollider()->GetPath(0);
     EXPECT_EQ(std::vector<Vec2>(path.begin(), path.end()), (std::vector<Vec2>{{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
-    EXPECT_EQ(area->mesh->VertexCount(), sampled.size()); // the mesh keeps every point
+    EXPECT_EQ(area->AreaMesh()->VertexCount(), sampled.size()); // the mesh keeps every point
 }
 
 struct TextureCase {
@@ -136,10 +140,10 @@ TEST_F(ColorAreaSetup, PaintTextureSizeRule) {
         SCOPED_TRACE(k.name);
         Render().SetScreenSize(1080, k.screenHeight);
         ColorArea* area = MakeArea(Rectangle({0, 0}, k.size.x, k.size.y));
-        ASSERT_NE(area->renderTexture, nullptr);
-        EXPECT_EQ(area->renderTexture->Width(), k.width);
-        EXPECT_EQ(area->renderTexture->Height(), k.height);
-        EXPECT_EQ(area->renderTexture->Format(), eng::RenderTextureFormat::Default);
+        ASSERT_NE(area->PaintTarget(), nullptr);
+        EXPECT_EQ(area->PaintTarget()->Width(), k.width);
+        EXPECT_EQ(area->PaintTarget()->Height(), k.height);
+        EXPECT_EQ(area->PaintTarget()->Format(), eng::RenderTextureFormat::Default);
         engine.DestroyImmediate(&area->gameObject());
     }
     EXPECT_EQ(Render().PooledInUse(), 0u);
@@ -148,14 +152,14 @@ TEST_F(ColorAreaSetup, PaintTextureSizeRule) {
 TEST_F(ColorAreaSetup, SetAreaPointsReplacesBothArrays) {
     ColorArea* area = MakeArea(Rectangle({0, 0}, 50, 50));
     area->SetAreaPoints(std::vector<Vec2>{{5, 5}, {45, 45}, {25, 25}});
-    EXPECT_EQ(area->runtimeAreaPoints, area->cachedAreaPoints);
+    EXPECT_EQ(area->RuntimeAreaPoints(), area->CachedAreaPoints());
     area->Draw({0, 0}, {10, 10});
-    EXPECT_EQ(area->runtimeAreaPoints.size(), 2u);
+    EXPECT_EQ(area->RuntimeAreaPoints().size(), 2u);
 
     const std::vector<Vec2> second{{1, 1}, {2, 2}};
     area->SetAreaPoints(second);
-    EXPECT_EQ(area->cachedAreaPoints, second);
-    EXPECT_EQ(area->runtimeAreaPoints, second);
+    EXPECT_EQ(area->CachedAreaPoints(), second);
+    EXPECT_EQ(area->RuntimeAreaPoints(), second);
 }
 
 TEST_F(ColorAreaSetup, LayerOrderTakesThreeConsecutiveOrders) {
@@ -181,7 +185,7 @@ TEST_F(ColorAreaSetup, ColorDrawMaskSwitchesTheAreaMaterial) {
 
 class ColorAreaPattern : public AreaFixture {
 protected:
-    float Alpha() const { return assets.patternMaterial->GetFloat(eng::Shader::PropertyToID("_Alpha")); }
+    float Alpha() const { return assets.patternMaterial->GetFloat(kAlphaId); }
     void Run(float seconds) {
         const int frames = static_cast<int>(std::lround(seconds * 60.0f));
         for (int i = 0; i < frames; ++i) Frame();
@@ -193,7 +197,7 @@ TEST_F(ColorAreaPattern, EnabledPulsesAlphaBackAndForthForever) {
     area->SetPatternEnabled(true);
     EXPECT_TRUE(area->patternRenderer->gameObject().ActiveSelf());
     EXPECT_EQ(Alpha(), 0.0f);
-    EXPECT_EQ(assets.patternMaterial->GetVector(area->shaderId_MainTex_ST), (eng::Vec4{6, 4, 0, 0}));
+    EXPECT_EQ(assets.patternMaterial->GetVector(kMainTexStId), (eng::Vec4{6, 4, 0, 0}));
     EXPECT_TRUE(engine.GetSystem<eng::TweenSystem>().IsTweening(assets.patternMaterial.get()));
 
     Run(0.5f);
@@ -239,10 +243,10 @@ TEST_F(ColorAreaPattern, DisablingStopsWhereItIsHidesAndBindsTheAreasOwnTexture)
 
     b->SetPatternEnabled(false);
     // Both areas share the material (bound to the last one set up) yet each shows its own texture.
-    EXPECT_EQ(assets.colorMaterial->GetTexture(a->shaderId_MainTex).get(), b->renderTexture);
-    EXPECT_EQ(a->meshRenderer->PropertyBlock().GetTexture(a->shaderId_MainTex).get(), a->renderTexture);
-    EXPECT_EQ(b->meshRenderer->PropertyBlock().GetTexture(b->shaderId_MainTex).get(), b->renderTexture);
-    EXPECT_NE(a->renderTexture, b->renderTexture);
+    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), b->PaintTarget());
+    EXPECT_EQ(a->meshRenderer->PropertyBlock().GetTexture(kMainTexId).get(), a->PaintTarget());
+    EXPECT_EQ(b->meshRenderer->PropertyBlock().GetTexture(kMainTexId).get(), b->PaintTarget());
+    EXPECT_NE(a->PaintTarget(), b->PaintTarget());
 }
 
 TEST_F(ColorAreaPattern, PulseEndsWithTheArea) {
@@ -281,9 +285,9 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     area->SetAreaPoints(std::vector<Vec2>{{1, 1}});
     area->Draw({0, 0}, {10, 0});
     Frame();
-    const std::shared_ptr<eng::Mesh> mesh = area->mesh, temp = area->tempDrawMesh, snap = area->snapDrawMesh;
+    const std::shared_ptr<eng::Mesh> mesh = area->AreaMesh(), temp = area->TempDrawMesh(), snap = area->SnapDrawMesh();
     ASSERT_GT(temp->VertexCount(), 0u);
-    eng::RenderTexture* rt = area->renderTexture;
+    eng::RenderTexture* rt = area->PaintTarget();
     ASSERT_EQ(Render().PooledInUse(), 1u);
 
     engine.DestroyImmediate(&area->gameObject());
@@ -292,11 +296,11 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     EXPECT_EQ(temp->VertexCount(), 0u);
     EXPECT_EQ(snap->VertexCount(), 0u);
     // No shared material keeps pointing at a texture the pool may hand to someone else.
-    EXPECT_EQ(assets.colorMaterial->GetTexture(eng::Shader::PropertyToID("_MainTex")), nullptr);
+    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId), nullptr);
 
     // The next area of that size reuses the pooled texture.
     ColorArea* next = MakeArea(Rectangle({0, 0}, 30, 20));
-    EXPECT_EQ(next->renderTexture, rt);
+    EXPECT_EQ(next->PaintTarget(), rt);
 }
 
 TEST_F(ColorAreaSetup, MissingEditorReferencesAreReportedAndPaintingStillRuns) {
@@ -309,12 +313,12 @@ TEST_F(ColorAreaSetup, MissingEditorReferencesAreReportedAndPaintingStillRuns) {
     bare->SetPatternEnabled(true);
     bare->SetPatternEnabled(false);
     bare->Draw({0, 0}, {5, 5});
-    EXPECT_TRUE(bare->isCompleted);
+    EXPECT_TRUE(bare->IsCompleted());
     for (int i = 0; i < 60; ++i) Frame();
-    EXPECT_TRUE(bare->tempDrawSegments.empty());
-    EXPECT_EQ(Count(eng::RenderCommandKind::DrawNow, bare->renderTexture), 0); // no draw material to bake with
+    EXPECT_TRUE(bare->TempDrawSegments().empty());
+    EXPECT_EQ(Count(eng::RenderCommandKind::DrawNow, bare->PaintTarget()), 0); // no draw material to bake with
     bare->Fill();
-    EXPECT_TRUE(bare->isFilled);
+    EXPECT_TRUE(bare->IsFilled());
 }
 
 TEST(ColorAreaLifetime, EngineShutdownWithLiveAreas) {
@@ -332,7 +336,7 @@ TEST(ColorAreaLifetime, EngineShutdownWithLiveAreas) {
     }
     engine->Frame(1.0f / 60.0f);
     engine.reset();
-    EXPECT_EQ(assets.colorMaterial->GetTexture(eng::Shader::PropertyToID("_MainTex")), nullptr);
+    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId), nullptr);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(AdPanelTest, ATestAdvertisementCoversTheScreenAndOffersCloseAfterAShortDe
     harness->TouchUp(0);
     Step(2);
     EXPECT_EQ(clicks, 1) << "a tap on the advertisement is a click";
-    EXPECT_EQ(Controller().currentMasterOutline->GetDrawLength(), 0.0f);
+    EXPECT_EQ(Controller().CurrentMasterOutline()->GetDrawLength(), 0.0f);
 
     harness->RunSeconds(AdTestPanel::kCloseDelay - 0.3f);
     EXPECT_FALSE(Panel().IsCloseShown());

@@ -9,9 +9,9 @@ TEST_F(PlayFixture, PlaysFromStartUpToLevelTwoAndOnPastTheLastTemplate) {
     Step();
     // The loading animation comes first; the first outline waits for it.
     ASSERT_TRUE(Scene().loading->IsLoading());
-    ASSERT_FALSE(Controller().masterOutlineInstances.empty());
-    EXPECT_FALSE(Controller().masterOutlineInstances[0]->gameObject().ActiveSelf());
-    EXPECT_FALSE(Controller().canDraw);
+    ASSERT_FALSE(Controller().MasterOutlineInstances().empty());
+    EXPECT_FALSE(Controller().MasterOutlineInstances()[0]->gameObject().ActiveSelf());
+    EXPECT_FALSE(Controller().CanDraw());
     const std::string firstName = Controller().levelInstance->gameObject().name;
 
     for (int level = 1; level <= 2; ++level) {
@@ -19,7 +19,7 @@ TEST_F(PlayFixture, PlaysFromStartUpToLevelTwoAndOnPastTheLastTemplate) {
         const ScriptedPlayer::LevelResult r = player->PlayLevel();
         ASSERT_TRUE(r.won) << r.failure;
         EXPECT_EQ(r.level, level);
-        EXPECT_EQ(r.areas, static_cast<int>(Controller().colorAreaInstances.size()));
+        EXPECT_EQ(r.areas, static_cast<int>(Controller().ColorAreaInstances().size()));
         ASSERT_TRUE(player->PressNext()) << player->LastFailure();
         EXPECT_EQ(UserData::current->level, level + 1);
     }
@@ -62,12 +62,12 @@ TEST_F(PlayFixture, ReplayRebuildsTheSameLevel) {
     StartAt(1);
     ASSERT_TRUE(player->PlayLevel().won) << player->LastFailure();
     const eng::Ref<LevelController> before = Controller().levelInstance;
-    const eng::Ref<MasterOutline> firstOutline = Controller().masterOutlineInstances[0];
+    const eng::Ref<MasterOutline> firstOutline = Controller().MasterOutlineInstances()[0];
     ASSERT_TRUE(player->PressReplay()) << player->LastFailure();
     EXPECT_EQ(UserData::current->level, 1);
     EXPECT_FALSE(Controller().levelInstance == before);
     EXPECT_FALSE(firstOutline) << "the old outlines go with the cleared level";
-    EXPECT_FALSE(Controller().masterOutlineInstances[0]->isCompleted);
+    EXPECT_FALSE(Controller().MasterOutlineInstances()[0]->isCompleted);
     EXPECT_TRUE(Scene().playUI->playTopCanvasGroup->gameObject().ActiveSelf()) << "top bar back";
     EXPECT_FALSE(Scene().playUI->levelCompletedPanel->ActiveSelf()) << "win panel gone";
     const ScriptedPlayer::LevelResult again = player->PlayLevel();

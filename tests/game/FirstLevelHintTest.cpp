@@ -38,7 +38,7 @@ TEST_F(FirstLevelHintTest, HoldToDrawUntilTracedThenRubToColourUntilRubbedThenNe
     ASSERT_TRUE(Showing());
     EXPECT_EQ(Text(), "hold to draw");
     EXPECT_TRUE(BesidePencil());
-    EXPECT_EQ(Controller().canDraw, true);
+    EXPECT_EQ(Controller().CanDraw(), true);
 
     // A finger down hides it; lifted before anything was traced, it comes back.
     harness->TouchDown(0, {360, 700});
@@ -46,7 +46,7 @@ TEST_F(FirstLevelHintTest, HoldToDrawUntilTracedThenRubToColourUntilRubbedThenNe
     EXPECT_EQ(Hint().Shown(), FirstLevelHint::Hint::None);
     harness->TouchUp(0);
     harness->RunSeconds(0.6f);
-    ASSERT_EQ(Controller().currentLineDrawDistance, 0.0f);
+    ASSERT_EQ(Controller().CurrentLineDrawDistance(), 0.0f);
     EXPECT_TRUE(Showing());
     EXPECT_FALSE(FirstLevelHint::Done(FirstLevelHint::Hint::Draw));
 
@@ -68,7 +68,7 @@ TEST_F(FirstLevelHintTest, HoldToDrawUntilTracedThenRubToColourUntilRubbedThenNe
     }
     harness->TouchUp(0);
     harness->RunSeconds(0.4f);
-    EXPECT_GT(Controller().currentColorArea->GetDrawLength(), FirstLevelHint::kRubDoneLength);
+    EXPECT_GT(Controller().CurrentColorArea()->GetDrawLength(), FirstLevelHint::kRubDoneLength);
     EXPECT_TRUE(FirstLevelHint::Done(FirstLevelHint::Hint::Rub));
     EXPECT_FALSE(Showing());
 

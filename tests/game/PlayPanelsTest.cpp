@@ -101,7 +101,7 @@ TEST_F(PlayPanelsTest, CornerButtonsOverlapNoOtherControl) {
     auto rectOf = [](const eng::Button* b) {
         return b->gameObject().GetComponent<eng::RectTransform>()->GetScreenRect();
     };
-    ASSERT_TRUE(harness->RunUntil([this] { return Controller().drawMode == DrawMode::Line; }, 5.0f));
+    ASSERT_TRUE(harness->RunUntil([this] { return Controller().CurrentDrawMode() == DrawMode::Line; }, 5.0f));
     const eng::Button* corners[] = {Scene().settingsButton.Get(), Scene().skinButton.Get()};
     std::vector<const eng::Button*> others = {Scene().doneButton.Get(), Scene().backButton.Get()};
     for (const auto& b : Scene().colorButtons) others.push_back(b.Get());

@@ -51,21 +51,21 @@ TEST_F(PlayFixture, BoundsAreRunningUnionsOverOutlinesThenEveryColourSpline) {
     l.Area("r4", r4);
     StartWith({l});
     const Script& s = Controller();
-    ASSERT_EQ(s.masterOutlineBounds.size(), 2u);
-    EXPECT_TRUE(SameBound(s.masterOutlineBounds[0], Union(r1, r1)));
-    EXPECT_TRUE(SameBound(s.masterOutlineBounds[1], Union(r1, r2)));
-    ASSERT_EQ(s.colorAreaBounds.size(), 3u) << "one per colour spline, decor areas included";
+    ASSERT_EQ(s.MasterOutlineBounds().size(), 2u);
+    EXPECT_TRUE(SameBound(s.MasterOutlineBounds()[0], Union(r1, r1)));
+    EXPECT_TRUE(SameBound(s.MasterOutlineBounds()[1], Union(r1, r2)));
+    ASSERT_EQ(s.ColorAreaBounds().size(), 3u) << "one per colour spline, decor areas included";
     const Vec4 outlines = Union(r1, r2);
-    EXPECT_TRUE(SameBound(s.colorAreaBounds[0], Union(outlines, r3)));
-    EXPECT_TRUE(SameBound(s.colorAreaBounds[1], Union(Union(outlines, r3), decor)));
-    EXPECT_TRUE(SameBound(s.colorAreaBounds[2], Union(Union(Union(outlines, r3), decor), r4)));
-    EXPECT_EQ(s.colorAreaInstances.size(), 2u);
-    ASSERT_EQ(s.unusedColorAreaInstances.size(), 1u);
-    EXPECT_FALSE(s.unusedColorAreaInstances[0]->IsEnabled()) << "a decor area does no painting work";
+    EXPECT_TRUE(SameBound(s.ColorAreaBounds()[0], Union(outlines, r3)));
+    EXPECT_TRUE(SameBound(s.ColorAreaBounds()[1], Union(Union(outlines, r3), decor)));
+    EXPECT_TRUE(SameBound(s.ColorAreaBounds()[2], Union(Union(Union(outlines, r3), decor), r4)));
+    EXPECT_EQ(s.ColorAreaInstances().size(), 2u);
+    ASSERT_EQ(s.UnusedColorAreaInstances().size(), 1u);
+    EXPECT_FALSE(s.UnusedColorAreaInstances()[0]->IsEnabled()) << "a decor area does no painting work";
     // Everything is built switched off; the play sequence turns it on.
-    for (const auto& o : s.masterOutlineInstances) EXPECT_FALSE(o->gameObject().ActiveSelf());
-    for (const auto& a : s.colorAreaInstances) EXPECT_FALSE(a->gameObject().ActiveSelf());
-    for (const auto& d : s.decorSpriteRenderers) EXPECT_FALSE(d->gameObject().ActiveSelf());
+    for (const auto& o : s.MasterOutlineInstances()) EXPECT_FALSE(o->gameObject().ActiveSelf());
+    for (const auto& a : s.ColorAreaInstances()) EXPECT_FALSE(a->gameObject().ActiveSelf());
+    for (const auto& d : s.DecorSpriteRenderers()) EXPECT_FALSE(d->gameObject().ActiveSelf());
 }
 
 TEST_F(PlayFixture, InverseOutlineStartsAtTheSplinesEnd) {
@@ -74,8 +74,8 @@ TEST_F(PlayFixture, InverseOutlineStartsAtTheSplinesEnd) {
     l.Outline("back", testlevels::LineSpline({-20, 10}, {20, 10}), true);
     l.Area("area", {-20, -10, 20, 10});
     StartWith({l});
-    EXPECT_EQ(Controller().masterOutlineInstances[0]->GetStartPosition(), Vec2(-20, 0));
-    EXPECT_EQ(Controller().masterOutlineInstances[1]->GetStartPosition(), Vec2(20, 10));
+    EXPECT_EQ(Controller().MasterOutlineInstances()[0]->GetStartPosition(), Vec2(-20, 0));
+    EXPECT_EQ(Controller().MasterOutlineInstances()[1]->GetStartPosition(), Vec2(20, 10));
 }
 
 TEST_F(PlayFixture, LoadingStartsTheLevelAndReportsIt) {
@@ -131,15 +131,15 @@ TEST_F(CameraFitTest, FirstFitOfALevelJumpsAndLaterOnesMoveOverHalfASecond) {
     l.Area("area", {-45, -10, 45, 10});
     StartWith({l});
     ASSERT_TRUE(player->WaitForLoading());
-    EXPECT_FALSE(Controller().cameraFitInstantly);
-    EXPECT_TRUE(Framed(Controller().masterOutlineBounds[0], true)) << "wide outline, fitted by width at once";
+    EXPECT_FALSE(Controller().CameraFitInstantly());
+    EXPECT_TRUE(Framed(Controller().MasterOutlineBounds()[0], true)) << "wide outline, fitted by width at once";
 
     const float before = Camera().orthographicSize;
     TraceOutline();
     ASSERT_EQ(Controller().currentMasterOutlineIndex(), 1);
     EXPECT_NEAR(Camera().orthographicSize, before, 2.0f) << "moving, not jumping";
     harness->RunSeconds(0.5f);
-    EXPECT_TRUE(Framed(Controller().masterOutlineBounds[1], true)) << "both outlines, fitted by height";
+    EXPECT_TRUE(Framed(Controller().MasterOutlineBounds()[1], true)) << "both outlines, fitted by height";
 }
 
 TEST_F(CameraFitTest, SizeLimitsHoldForTinyAndHugeOutlines) {
@@ -161,7 +161,7 @@ TEST_F(CameraFitTest, TheWinFramesTheWholePictureInTheCompletedRegion) {
     ASSERT_TRUE(r.won) << r.failure;
     EXPECT_FALSE(Controller().cameraMotion->playState);
     harness->RunSeconds(0.6f);
-    EXPECT_TRUE(Framed(Controller().currentBound, false));
+    EXPECT_TRUE(Framed(Controller().CurrentBound(), false));
 }
 
 // A decor area listed first shares colorAreaBounds; the colourable area after
@@ -177,7 +177,7 @@ TEST_F(CameraFitTest, AnAreaAfterADecorAreaIsFramedByItsOwnBound) {
     TraceAllOutlines();
     harness->RunSeconds(0.6f);
     const Vec4 own = Union(outline, area);
-    EXPECT_TRUE(SameBound(Controller().currentBound, own));
+    EXPECT_TRUE(SameBound(Controller().CurrentBound(), own));
     EXPECT_TRUE(Framed(own, true));
     const Vec4 onScreen = OnScreen({area.x0, area.y0, area.x1, area.y1}), region = Region(true);
     EXPECT_GE(onScreen.x, region.x - 1.0f);
@@ -200,11 +200,11 @@ TEST_F(CameraFitTest, TheWinFramesDecorationBeyondTheOutlines) {
     ASSERT_TRUE(r.won) << r.failure;
     harness->RunSeconds(0.6f);
     const Script& s = Controller();
-    const Vec4 sprite = Script::SpriteBound(*s.decorSpriteRenderers[0]);
+    const Vec4 sprite = Script::SpriteBound(*s.DecorSpriteRenderers()[0]);
     ASSERT_GT(sprite.z, 38.0f) << "the sprite has a size";
     const Vec4 expected{shape.x0, -48.0f, std::max(shape.x1, sprite.z), std::max(shape.y1, sprite.w)};
-    EXPECT_TRUE(SameBound(s.pictureBound, expected));
-    EXPECT_TRUE(Framed(s.pictureBound, false));
+    EXPECT_TRUE(SameBound(s.PictureBound(), expected));
+    EXPECT_TRUE(Framed(s.PictureBound(), false));
     const Vec4 region = Region(false);
     for (const Vec4& b : {sprite, Vec4{0, -48, 6, -20}}) {
         const Vec4 p = OnScreen(b);
@@ -216,7 +216,7 @@ TEST_F(CameraFitTest, TheWinFramesDecorationBeyondTheOutlines) {
     // Nothing of the picture lies under NEXT or REPLAY.
     for (const eng::Button* b : {Scene().nextButton.Get(), Scene().replayButton.Get()}) {
         const eng::Rect button = b->gameObject().GetComponent<eng::RectTransform>()->GetScreenRect();
-        EXPECT_LT(button.y + button.height, OnScreen(s.pictureBound).y) << b->gameObject().name;
+        EXPECT_LT(button.y + button.height, OnScreen(s.PictureBound()).y) << b->gameObject().name;
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(CameraFitTest, ReplayJumpsToTheFirstFitAgain) {
     StartWith({testlevels::Simple(1)});
     ASSERT_TRUE(player->PlayLevel().won);
     Scene().playUI->ReplayLevel();
-    EXPECT_TRUE(Framed(Controller().masterOutlineBounds[0], true)) << "within the call, no camera move";
+    EXPECT_TRUE(Framed(Controller().MasterOutlineBounds()[0], true)) << "within the call, no camera move";
 }
 
 // --- the sequence ---
@@ -233,29 +233,29 @@ TEST_F(PlayFixture, OutlinesAreMadeCurrentInTurnAndTheDecorComesWithColouring) {
     StartWith({testlevels::Simple(2)});
     ASSERT_TRUE(player->WaitForLoading());
     Script& s = Controller();
-    EXPECT_TRUE(s.masterOutlineInstances[0]->gameObject().ActiveSelf());
-    EXPECT_FALSE(s.masterOutlineInstances[1]->gameObject().ActiveSelf());
+    EXPECT_TRUE(s.MasterOutlineInstances()[0]->gameObject().ActiveSelf());
+    EXPECT_FALSE(s.MasterOutlineInstances()[1]->gameObject().ActiveSelf());
     EXPECT_TRUE(s.startLineMark->gameObject().ActiveSelf());
-    EXPECT_EQ(s.startLineMark->transform().localPosition.XY(), s.masterOutlineInstances[0]->GetStartPosition());
-    EXPECT_EQ(s.endLineMark->transform().localPosition.XY(), s.masterOutlineInstances[0]->GetEndPosition());
+    EXPECT_EQ(s.startLineMark->transform().localPosition.XY(), s.MasterOutlineInstances()[0]->GetStartPosition());
+    EXPECT_EQ(s.endLineMark->transform().localPosition.XY(), s.MasterOutlineInstances()[0]->GetEndPosition());
     EXPECT_EQ(s.pencilInstance->color, eng::Color::Black());
-    EXPECT_FALSE(s.decorSpriteRenderers[0]->gameObject().ActiveSelf());
-    EXPECT_FALSE(s.decorOutlines[0]->gameObject().ActiveSelf());
-    EXPECT_TRUE(s.decorOutlines[0]->isCompleted) << "decor lines come finished";
+    EXPECT_FALSE(s.DecorSpriteRenderers()[0]->gameObject().ActiveSelf());
+    EXPECT_FALSE(s.DecorOutlines()[0]->gameObject().ActiveSelf());
+    EXPECT_TRUE(s.DecorOutlines()[0]->isCompleted) << "decor lines come finished";
 
     TraceOutline();
-    EXPECT_TRUE(s.masterOutlineInstances[1]->gameObject().ActiveSelf());
+    EXPECT_TRUE(s.MasterOutlineInstances()[1]->gameObject().ActiveSelf());
     TraceOutline();
-    EXPECT_EQ(s.drawMode, DrawMode::Color);
+    EXPECT_EQ(s.CurrentDrawMode(), DrawMode::Color);
     EXPECT_EQ(s.currentMasterOutlineIndex(), 2);
-    EXPECT_TRUE(s.decorSpriteRenderers[0]->gameObject().ActiveSelf());
-    EXPECT_TRUE(s.decorOutlines[0]->gameObject().ActiveSelf());
+    EXPECT_TRUE(s.DecorSpriteRenderers()[0]->gameObject().ActiveSelf());
+    EXPECT_TRUE(s.DecorOutlines()[0]->gameObject().ActiveSelf());
     EXPECT_LT(s.decorSpriteMaterial->GetColor(kColorId).a, 0.2f);
     harness->RunSeconds(0.45f);
     EXPECT_EQ(s.decorSpriteMaterial->GetColor(kColorId).a, 1.0f);
-    for (const auto& a : s.colorAreaInstances) EXPECT_TRUE(a->gameObject().ActiveSelf());
-    EXPECT_EQ(s.currentColorArea.Get(), s.colorAreaInstances[0].Get());
-    EXPECT_FALSE(s.canDraw);
+    for (const auto& a : s.ColorAreaInstances()) EXPECT_TRUE(a->gameObject().ActiveSelf());
+    EXPECT_EQ(s.CurrentColorArea().Get(), s.ColorAreaInstances()[0].Get());
+    EXPECT_FALSE(s.CanDraw());
 }
 
 TEST_F(PlayFixture, PickingAColourReadiesThePencilAndThePaint) {
@@ -269,14 +269,14 @@ TEST_F(PlayFixture, PickingAColourReadiesThePencilAndThePaint) {
     EXPECT_EQ(s.colorDrawMaterial->GetColor(kColorId), green);
     EXPECT_EQ(s.textureDrawMaterial->GetColor(kColorId), green);
     EXPECT_FLOAT_EQ(s.pencilInstance->translationPivot->transform.localScale.x, 1.35f);
-    EXPECT_FALSE(s.currentColorArea->PatternTween().IsActive()) << "pattern off";
+    EXPECT_FALSE(s.CurrentColorArea()->PatternTween().IsActive()) << "pattern off";
     harness->RunSeconds(0.5f);
-    EXPECT_FALSE(s.canDraw);
+    EXPECT_FALSE(s.CanDraw());
     harness->RunSeconds(0.15f);
-    EXPECT_TRUE(s.canDraw);
-    EXPECT_LT(Vec2::Distance(s.pencilInstance->GetPosition(), s.currentColorArea->startPos), 0.01f);
+    EXPECT_TRUE(s.CanDraw());
+    EXPECT_LT(Vec2::Distance(s.pencilInstance->GetPosition(), s.CurrentColorArea()->startPos), 0.01f);
     // Taken in the routine step, just before the pencil's move makes its last step.
-    EXPECT_LT(Vec2::Distance(s.pencilTargetPosition, s.pencilInstance->GetPosition()), 0.5f);
+    EXPECT_LT(Vec2::Distance(s.PencilTargetPosition(), s.pencilInstance->GetPosition()), 0.5f);
 }
 
 TEST_F(PlayFixture, DoneIsTakenOnlyOnceForACoveredArea) {
@@ -285,14 +285,14 @@ TEST_F(PlayFixture, DoneIsTakenOnlyOnceForACoveredArea) {
     TraceAllOutlines();
     Script& s = Controller();
     s.OnDrawColorDone(); // nothing painted yet
-    EXPECT_FALSE(s.colorAreaCompleted);
-    EXPECT_FALSE(s.colorAreaInstances[0]->isFilled);
+    EXPECT_FALSE(s.ColorAreaCompleted());
+    EXPECT_FALSE(s.ColorAreaInstances()[0]->IsFilled());
     ASSERT_TRUE(player->ColorCurrentArea(0)) << player->LastFailure();
-    ASSERT_TRUE(s.colorAreaInstances[0]->isFilled);
+    ASSERT_TRUE(s.ColorAreaInstances()[0]->IsFilled());
     ASSERT_TRUE(harness->RunUntil([&] { return s.currentColorAreaIndex() == 1; }, 1.0f));
     // The done button is still fading out and could be pressed again.
     s.OnDrawColorDone();
-    EXPECT_FALSE(s.colorAreaInstances[1]->isFilled) << "the next area is not filled unpainted";
+    EXPECT_FALSE(s.ColorAreaInstances()[1]->IsFilled()) << "the next area is not filled unpainted";
 }
 
 TEST_F(PlayFixture, TheLastDonePressWinsTheLevel) {
@@ -334,7 +334,7 @@ TEST_F(RatePromptTest, AListedLevelOfThreeAreasAsksOnceAfterTheFirstArea) {
     TraceAllOutlines();
     ASSERT_TRUE(player->ColorCurrentArea(0));
     EXPECT_TRUE(PopupShown());
-    EXPECT_TRUE(Controller().showRate);
+    EXPECT_TRUE(Controller().ShowRate());
     const eng::CanvasGroup& group = *Popup().canvasGroup;
     harness->RunSeconds(1.1f);
     EXPECT_EQ(group.alpha, 0.0f) << "comes in 1.2 s after the press";
@@ -397,6 +397,6 @@ TEST_F(RatePromptTest, UnlistedLevelsAndSingleAreaLevelsNeverAsk) {
         ASSERT_TRUE(r.won) << r.failure;
         harness->RunSeconds(1.5f);
         EXPECT_FALSE(PopupShown());
-        EXPECT_FALSE(Controller().showRate);
+        EXPECT_FALSE(Controller().ShowRate());
     }
 }

@@ -107,12 +107,12 @@ protected:
     // Traces the current outline to its end with the finger lifted at once.
     void TraceOutline() { ASSERT_TRUE(player->TraceCurrentOutline()) << player->LastFailure(); }
     void TraceAllOutlines() {
-        while (Controller().drawMode == DrawMode::Line) TraceOutline();
+        while (Controller().CurrentDrawMode() == DrawMode::Line) TraceOutline();
     }
     // Picks colour `index` for the current area and waits until drawing is enabled.
     void PickColor(int index) {
         ASSERT_TRUE(player->Tap(Scene().colorButtons[static_cast<size_t>(index)].Get())) << player->LastFailure();
-        ASSERT_TRUE(harness->RunUntil([this] { return Controller().canDraw; }, 2.0f));
+        ASSERT_TRUE(harness->RunUntil([this] { return Controller().CanDraw(); }, 2.0f));
     }
 
     fakes::Ads* ads = nullptr;

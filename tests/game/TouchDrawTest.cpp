@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(player->WaitForLoading());
         Step(30); // the pencil reaches the start
     }
-    MasterOutline& Outline() { return *Controller().currentMasterOutline; }
+    MasterOutline& Outline() { return *Controller().CurrentMasterOutline(); }
     PencilController& Pencil() { return *Controller().pencilInstance; }
     int Praises() { return Controller().coolEffect->currentWordIndex; }
     // Holds a finger down until the pencil lands on the paper.
@@ -45,23 +45,23 @@ protected:
 TEST_F(LineModeTest, SpeedRampsFromTheReleaseSpeedByThreeHundredPerSecondToSixty) {
     Begin(90.0f);
     Step(); // a frame without touch sets the release speed
-    EXPECT_EQ(Controller().drawSpeed, Script::kReleaseDrawSpeed);
+    EXPECT_EQ(Controller().DrawSpeed(), Script::kReleaseDrawSpeed);
     HoldUntilContact();
     // The drop completes inside the tween step, so the first traced frame is the next one.
-    float distance = Controller().currentLineDrawDistance;
+    float distance = Controller().CurrentLineDrawDistance();
     float expected = Script::kReleaseDrawSpeed;
     for (int frame = 1; frame <= 12; ++frame) {
         Step();
         expected = std::min(expected + Script::kDrawAcceleration / 60.0f, Script::kMaxDrawSpeed);
-        EXPECT_NEAR(Controller().drawSpeed, expected, 1e-3f) << "frame " << frame;
-        EXPECT_NEAR(Controller().currentLineDrawDistance - distance, expected / 60.0f, 1e-4f) << "frame " << frame;
-        distance = Controller().currentLineDrawDistance;
+        EXPECT_NEAR(Controller().DrawSpeed(), expected, 1e-3f) << "frame " << frame;
+        EXPECT_NEAR(Controller().CurrentLineDrawDistance() - distance, expected / 60.0f, 1e-4f) << "frame " << frame;
+        distance = Controller().CurrentLineDrawDistance();
     }
     // Top speed after 0.15 s of tracing (9 frames).
-    EXPECT_EQ(Controller().drawSpeed, Script::kMaxDrawSpeed);
+    EXPECT_EQ(Controller().DrawSpeed(), Script::kMaxDrawSpeed);
     harness->TouchUp(0);
     Step(2);
-    EXPECT_EQ(Controller().drawSpeed, Script::kReleaseDrawSpeed);
+    EXPECT_EQ(Controller().DrawSpeed(), Script::kReleaseDrawSpeed);
 }
 
 TEST_F(LineModeTest, ReleaseAfterTheEndCountsWhereverThePencilIsButPraisesOnlyWithinEight) {
@@ -75,13 +75,13 @@ TEST_F(LineModeTest, ReleaseAfterTheEndCountsWhereverThePencilIsButPraisesOnlyWi
         Begin(30.0f);
         HoldUntilContact();
         ASSERT_TRUE(harness->RunUntil([this] { return Outline().isCompleted; }, 5.0f));
-        EXPECT_FALSE(Controller().outlineCompleted) << "finished only at the release";
+        EXPECT_FALSE(Controller().OutlineCompleted()) << "finished only at the release";
         harness->TouchUp(0);
         Step(); // the lifting frame still traces
         Pencil().SetPosition(Outline().GetEndPosition() + Outline().GetEndDirection() * c.fromEnd);
         const int before = Praises();
         Step(); // the release is judged
-        EXPECT_TRUE(Controller().outlineCompleted);
+        EXPECT_TRUE(Controller().OutlineCompleted());
         EXPECT_EQ(Praises() - before, c.praised ? 1 : 0);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(LineModeTest, ReleaseNearTheEndOfAnUnfinishedOutline) {
                     c.length - Outline().GetDrawLength(), 1e-3f);
         Step();
         EXPECT_EQ(Outline().isCompleted, c.finished);
-        EXPECT_EQ(Controller().outlineCompleted, c.finished);
+        EXPECT_EQ(Controller().OutlineCompleted(), c.finished);
         EXPECT_EQ(Praises() - before, c.finished ? 1 : 0);
         if (!c.finished) {
             // The next touch continues the same outline.
@@ -130,14 +130,14 @@ TEST_F(LineModeTest, EndMarkShowsAfterSevenOrHalfAShortOutline) {
         Begin(length);
         const float threshold = std::min(Script::kEndMarkDistance, length * 0.5f);
         HoldUntilContact();
-        float before = Controller().currentLineDrawDistance;
-        while (!Controller().endMarkShown && before < length) {
-            before = Controller().currentLineDrawDistance;
+        float before = Controller().CurrentLineDrawDistance();
+        while (!Controller().EndMarkShown() && before < length) {
+            before = Controller().CurrentLineDrawDistance();
             Step();
         }
-        ASSERT_TRUE(Controller().endMarkShown);
+        ASSERT_TRUE(Controller().EndMarkShown());
         EXPECT_LE(before, threshold) << "not shown earlier";
-        EXPECT_GT(Controller().currentLineDrawDistance, threshold);
+        EXPECT_GT(Controller().CurrentLineDrawDistance(), threshold);
         EXPECT_TRUE(Controller().endLineMark->gameObject().ActiveSelf());
     }
 }
@@ -150,7 +150,7 @@ TEST_F(LineModeTest, FingerOnAControlCountsAsNoTouch) {
     EXPECT_FALSE(Pencil().isDropping);
     EXPECT_FALSE(Pencil().contactPaper);
     EXPECT_EQ(Outline().GetDrawLength(), 0.0f);
-    EXPECT_EQ(Controller().drawSpeed, Script::kReleaseDrawSpeed);
+    EXPECT_EQ(Controller().DrawSpeed(), Script::kReleaseDrawSpeed);
 }
 
 TEST_F(LineModeTest, OutlineCompletedWhileHeldPopsAtOnceButWaitsForTheRelease) {
@@ -160,11 +160,11 @@ TEST_F(LineModeTest, OutlineCompletedWhileHeldPopsAtOnceButWaitsForTheRelease) {
     Step();
     EXPECT_TRUE(Controller().popSFX->isPlaying());
     Step(30);
-    EXPECT_EQ(Controller().drawMode, DrawMode::Line) << "still waiting for the finger";
-    EXPECT_FALSE(Controller().outlineCompleted);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line) << "still waiting for the finger";
+    EXPECT_FALSE(Controller().OutlineCompleted());
     harness->TouchUp(0);
     Step(3);
-    EXPECT_EQ(Controller().drawMode, DrawMode::Color);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Color);
 }
 
 TEST_F(LineModeTest, FirstTracedFrameAsksForTwoPulsesThenNone) {
@@ -175,13 +175,16 @@ TEST_F(LineModeTest, FirstTracedFrameAsksForTwoPulsesThenNone) {
     EXPECT_EQ(log.Count("Vibration: pop"), 2);
     Step(20);
     EXPECT_EQ(log.Count("Vibration: pop"), 2);
+}
+
+TEST_F(LineModeTest, VibrationSwitchedOffInTheOptionsAsksForNoPulse) {
+    Begin(90.0f);
     OptionSettings::vibrateEnabled = false;
-    harness->TouchUp(0);
-    Step(2);
-    Controller().vibrateOnPecilContact = true;
+    eng::LogCapture log;
     HoldUntilContact();
-    Step(2);
-    EXPECT_EQ(log.Count("Vibration: pop"), 2) << "vibration switched off in the options";
+    Step(20);
+    EXPECT_GT(Outline().GetDrawLength(), 0.0f);
+    EXPECT_EQ(log.Count("Vibration: pop"), 0);
 }
 
 // --- colour mode ---
@@ -199,7 +202,7 @@ protected:
         Step(40); // camera and pencil settle
     }
     PencilController& Pencil() { return *Controller().pencilInstance; }
-    ColorArea& Area() { return *Controller().currentColorArea; }
+    ColorArea& Area() { return *Controller().CurrentColorArea(); }
     static constexpr Vec2 kFinger{360.0f, 700.0f};
 };
 
@@ -208,13 +211,13 @@ TEST_F(ColorModeTest, FirstFrameKeepsThePencilThenTheTargetMovesOneAndAQuarterTi
     const Vec2 p0 = Pencil().GetPosition();
     harness->TouchDown(0, kFinger);
     Step();
-    EXPECT_NEAR(Controller().pencilTargetPosition.x, p0.x, 1e-4f);
-    EXPECT_NEAR(Controller().pencilTargetPosition.y, p0.y, 1e-4f);
+    EXPECT_NEAR(Controller().PencilTargetPosition().x, p0.x, 1e-4f);
+    EXPECT_NEAR(Controller().PencilTargetPosition().y, p0.y, 1e-4f);
     EXPECT_NEAR(Vec2::Distance(Pencil().GetPosition(), p0), 0.0f, 1e-4f) << "the pencil does not jump to the finger";
 
     harness->TouchMove(0, kFinger + ScreenDelta({2.0f, 0.0f}));
     Step();
-    const Vec2 target = Controller().pencilTargetPosition;
+    const Vec2 target = Controller().PencilTargetPosition();
     EXPECT_NEAR(target.x - p0.x, 2.5f, 0.02f);
     EXPECT_NEAR(target.y - p0.y, 0.0f, 0.02f);
     // Smoothed: the pencil closes dt * 10 = 1/6 of its distance to the target.
@@ -231,7 +234,7 @@ TEST_F(ColorModeTest, FirstFrameKeepsThePencilThenTheTargetMovesOneAndAQuarterTi
 
 TEST_F(ColorModeTest, WithTheColorBoundTheTargetStaysOnTheAreaEdge) {
     Begin(true);
-    ASSERT_TRUE(Area().polygonCollider);
+    ASSERT_TRUE(Area().PolygonCollider());
     harness->TouchDown(0, kFinger);
     Step();
     Vec2 finger = kFinger;
@@ -240,9 +243,9 @@ TEST_F(ColorModeTest, WithTheColorBoundTheTargetStaysOnTheAreaEdge) {
         harness->TouchMove(0, finger);
         Step();
     }
-    const Vec2 target = Controller().pencilTargetPosition;
+    const Vec2 target = Controller().PencilTargetPosition();
     EXPECT_NEAR(target.x, 20.0f, 0.05f) << "on the right edge";
-    const Vec2 onEdge = Area().polygonCollider->ClosestPoint(target);
+    const Vec2 onEdge = Area().PolygonCollider()->ClosestPoint(target);
     EXPECT_NEAR(Vec2::Distance(onEdge, target), 0.0f, 1e-3f);
 }
 
@@ -256,7 +259,7 @@ TEST_F(ColorModeTest, WithoutTheColorBoundTheTargetLeavesTheArea) {
         harness->TouchMove(0, finger);
         Step();
     }
-    EXPECT_GT(Controller().pencilTargetPosition.x, 40.0f);
+    EXPECT_GT(Controller().PencilTargetPosition().x, 40.0f);
 }
 
 TEST_F(ColorModeTest, AStillPencilDabsAndKeepsTheSoundOff) {
@@ -275,7 +278,7 @@ TEST_F(ColorModeTest, AStillPencilDabsAndKeepsTheSoundOff) {
     harness->TouchUp(0);
     Step(2);
     EXPECT_FALSE(Pencil().IsColorDrawSFXPlaying());
-    EXPECT_EQ(Controller().touchFrameIndex, 0);
+    EXPECT_EQ(Controller().TouchFrameIndex(), 0);
 }
 
 TEST_F(ColorModeTest, NothingIsPaintedBeforeDrawingIsEnabled) {
@@ -286,7 +289,7 @@ TEST_F(ColorModeTest, NothingIsPaintedBeforeDrawingIsEnabled) {
     ASSERT_TRUE(player->Tap(Scene().colorButtons[0].Get()));
     harness->TouchDown(0, kFinger);
     Step(10); // less than 0.6 s after the pick
-    EXPECT_FALSE(Controller().canDraw);
+    EXPECT_FALSE(Controller().CanDraw());
     EXPECT_EQ(Area().GetDrawLength(), 0.0f);
     EXPECT_TRUE(harness->RunUntil([this] { return Area().GetDrawLength() > 0.0f; }, 1.0f));
 }

@@ -65,7 +65,7 @@ TEST_F(AdRuleTest, AtTheThresholdNextWaitsForTheAdvertisementToClose) {
     Step();
     EXPECT_EQ(UserData::current->level, 4);
     EXPECT_FALSE(Controller().levelInstance == before);
-    EXPECT_TRUE(Controller().canDraw) << "the next play sequence has begun";
+    EXPECT_TRUE(Controller().CanDraw()) << "the next play sequence has begun";
 }
 
 TEST_F(AdRuleTest, ReplayAtTheThresholdShowsReplayLevelAndKeepsTheNumber) {
@@ -98,8 +98,8 @@ TEST_F(AdRuleTest, NextBeforeTheWinStopsTheRunningSequence) {
     StartReady(2);
     ASSERT_TRUE(player->WaitForLoading());
     Controller().NextLevel();
-    for (int i = 0; i < 3 && Controller().drawMode == DrawMode::Line; ++i) TraceOutline();
-    EXPECT_EQ(Controller().drawMode, DrawMode::Color);
+    for (int i = 0; i < 3 && Controller().CurrentDrawMode() == DrawMode::Line; ++i) TraceOutline();
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Color);
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 2) << "one sequence, two outlines";
 }
 
@@ -132,10 +132,10 @@ protected:
         ASSERT_TRUE(player->WaitForLoading());
     }
     void Back() { ASSERT_TRUE(player->Tap(Scene().backButton.Get())) << player->LastFailure(); }
-    MasterOutline& Outline(int i) { return *Controller().masterOutlineInstances[static_cast<size_t>(i)]; }
-    ColorArea& Area(int i) { return *Controller().colorAreaInstances[static_cast<size_t>(i)]; }
+    MasterOutline& Outline(int i) { return *Controller().MasterOutlineInstances()[static_cast<size_t>(i)]; }
+    ColorArea& Area(int i) { return *Controller().ColorAreaInstances()[static_cast<size_t>(i)]; }
     float DecorAlpha() { return Controller().decorSpriteMaterial->GetColor(kColorId).a; }
-    bool DecorShown() { return Controller().decorSpriteRenderers[0]->gameObject().ActiveSelf(); }
+    bool DecorShown() { return Controller().DecorSpriteRenderers()[0]->gameObject().ActiveSelf(); }
     eng::GameObject& ColorButtons() { return Scene().playUI->colorButtonsCanvasGroup->gameObject(); }
     void ToFirstArea() {
         TraceAllOutlines();
@@ -155,8 +155,8 @@ protected:
 TEST_F(StepBackTest, OnTheUntouchedFirstOutlineRestartsIt) {
     Back();
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 0);
-    EXPECT_EQ(Controller().currentMasterOutline.Get(), &Outline(0));
-    EXPECT_TRUE(Controller().canDraw);
+    EXPECT_EQ(Controller().CurrentMasterOutline().Get(), &Outline(0));
+    EXPECT_TRUE(Controller().CanDraw());
     TraceOutline();
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
 }
@@ -184,14 +184,14 @@ TEST_F(StepBackTest, OnAPartlyTracedOutlineEmptiesIt) {
     EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
     EXPECT_TRUE(Outline(0).isCompleted) << "earlier outlines keep what was drawn";
     TraceOutline();
-    EXPECT_EQ(Controller().drawMode, DrawMode::Color);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Color);
 }
 
 TEST_F(StepBackTest, OnTheFirstAreaBeforePaintingReturnsToTheLastOutline) {
     ToFirstArea();
     ASSERT_TRUE(DecorShown());
     Back();
-    EXPECT_EQ(Controller().drawMode, DrawMode::Line);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
     EXPECT_FALSE(Outline(1).isCompleted);
     EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
@@ -214,7 +214,7 @@ TEST_F(StepBackTest, RightAfterAPickOneTapReturnsToTheLastOutline) {
     PickColor(0);
     Back();
     EXPECT_EQ(Area(0).GetDrawLength(), 0.0f) << "the tap painted no dab";
-    EXPECT_EQ(Controller().drawMode, DrawMode::Line);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
     EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
 }
@@ -225,10 +225,10 @@ TEST_F(StepBackTest, OnAnAreaHoldingPaintEmptiesItAndOffersItsColoursAgain) {
     Rub(30);
     ASSERT_GT(Area(0).GetDrawLength(), 0.0f);
     Back();
-    EXPECT_EQ(Controller().drawMode, DrawMode::Color);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Color);
     EXPECT_EQ(Controller().currentColorAreaIndex(), 0);
     EXPECT_EQ(Area(0).GetDrawLength(), 0.0f);
-    EXPECT_FALSE(Controller().canDraw);
+    EXPECT_FALSE(Controller().CanDraw());
     // The switch to colouring runs again: the decor fades in over 0.4 s (from
     // the frame of the press, one frame ago).
     EXPECT_LT(DecorAlpha(), 0.25f);
@@ -243,12 +243,12 @@ TEST_F(StepBackTest, OnAnAreaHoldingPaintEmptiesItAndOffersItsColoursAgain) {
 TEST_F(StepBackTest, OnAnUntouchedSecondAreaEmptiesTheFirst) {
     ToFirstArea();
     ASSERT_TRUE(player->ColorCurrentArea(0)) << player->LastFailure();
-    ASSERT_TRUE(Area(0).isFilled);
+    ASSERT_TRUE(Area(0).IsFilled());
     ASSERT_TRUE(harness->RunUntil([this] { return Controller().currentColorAreaIndex() == 1; }, 2.0f));
     Back();
     EXPECT_EQ(Controller().currentColorAreaIndex(), 0);
-    EXPECT_FALSE(Area(0).isFilled);
-    EXPECT_FALSE(Area(0).isCompleted);
+    EXPECT_FALSE(Area(0).IsFilled());
+    EXPECT_FALSE(Area(0).IsCompleted());
     EXPECT_EQ(Area(0).GetDrawLength(), 0.0f);
     EXPECT_TRUE(player->WaitTappable(Scene().colorButtons[0].Get(), 1.0f));
 }

@@ -86,7 +86,7 @@ TEST_F(PlayFixture, StartUpSetsTheFrameRateAndTheScreenCallbacks) {
     const PlayUIController& ui = *Scene().playUI;
     EXPECT_TRUE(ui.OnColorChoosen && ui.OnColorDrawDone && ui.OnNextLevel && ui.OnReplayLevel);
     EXPECT_TRUE(Controller().musicSFX->isPlaying());
-    EXPECT_EQ(Controller().drawMode, DrawMode::Line);
+    EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
 }
 
 TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {

@@ -80,13 +80,13 @@ TEST_P(StrokeAllocations, RubbingFasterThanBeforeAllocatesNothing) {
     // A slow first second (the first pieces baked, the material's values set),
     // then a faster finger: more pieces live at once than ever before.
     for (int frame = 0; frame < 60; ++frame) rub();
-    const size_t warmLive = area->tempDrawSegments.size();
+    const size_t warmLive = area->TempDrawSegments().size();
     step = GetParam().unitsPerFrame;
     AllocScope allocations;
     size_t mostLive = 0;
     for (int frame = 0; frame < 240; ++frame) {
         rub();
-        mostLive = std::max(mostLive, area->tempDrawSegments.size());
+        mostLive = std::max(mostLive, area->TempDrawSegments().size());
     }
     EXPECT_EQ(allocations.Allocations(), 0u) << "with up to " << mostLive << " live pieces";
     EXPECT_GT(mostLive, warmLive + 10) << "more pieces must pile up than while warming for the test to mean anything";

@@ -97,11 +97,11 @@ TEST_F(PicturePixelTest, TwoWinsKeepTwoPicturesInThePickedColours) {
         const int before = capture->CapturedCount();
         ASSERT_TRUE(harness->RunUntil([&] { return capture->CapturedCount() > before; }, 1.0f));
         WonLevel w{level, capture->LastWorldRect(), {}};
-        const auto& areas = Controller().colorAreaInstances;
+        const auto& areas = Controller().ColorAreaInstances();
         for (size_t i = 0; i < areas.size(); ++i) {
             const ColorArea& a = *areas[i];
             const int pick = player->chooseColor(static_cast<int>(i));
-            w.areas.push_back({a.cachedAreaPoints, pick == 0 ? a.colorA : pick == 1 ? a.colorB : a.colorC});
+            w.areas.push_back({a.CachedAreaPoints(), pick == 0 ? a.colorA : pick == 1 ? a.colorB : a.colorC});
         }
         won.push_back(w);
         if (level == 2) {

@@ -76,7 +76,8 @@ TEST_F(PlayPixelTest, TheTracedPartOfTheOutlineShowsBehindThePencil) {
     StartWith({l});
     ASSERT_TRUE(player->WaitForLoading());
     harness->TouchDown(0, {180, 320});
-    ASSERT_TRUE(harness->RunUntil([this] { return Controller().currentMasterOutline->GetDrawLength() > 30.0f; }, 5.0f));
+    ASSERT_TRUE(
+        harness->RunUntil([this] { return Controller().CurrentMasterOutline()->GetDrawLength() > 30.0f; }, 5.0f));
     const eng::Screenshot shot = Shot("traced_line");
     EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 0.0f}), kInk)) << "drawn";
     EXPECT_TRUE(Near(PixelAt(shot, {-30.0f, 4.0f}), kPaper)) << "beside the line";

@@ -102,13 +102,13 @@ TEST_F(PlayStateReportSceneTest, LoadingThenTheFirstOutlineOfLevelOne) {
     EXPECT_EQ(s["level"], 1);
     EXPECT_EQ(s["drawMode"], 0);
     EXPECT_EQ(s["outlineIndex"], 0);
-    EXPECT_EQ(s["outlineCount"], Controller().masterOutlineInstances.size());
-    EXPECT_EQ(s["areaCount"], Controller().colorAreaInstances.size());
+    EXPECT_EQ(s["outlineCount"], Controller().MasterOutlineInstances().size());
+    EXPECT_EQ(s["areaCount"], Controller().ColorAreaInstances().size());
     EXPECT_EQ(s["controls"]["done"]["tappable"], false);
     EXPECT_EQ(s["won"], false);
     // The pencil's CSS position is where the camera shows it.
     const eng::Vec3 pencil = Controller().mainCamera->WorldToScreenPoint(
-        {Controller().pencilTargetPosition.x, Controller().pencilTargetPosition.y, 0.0f});
+        {Controller().PencilTargetPosition().x, Controller().PencilTargetPosition().y, 0.0f});
     const Vec2 back = ToPixels(s["pencilTarget"]);
     EXPECT_NEAR(back.x, pencil.x, 0.05f);
     EXPECT_NEAR(back.y, pencil.y, 0.05f);
@@ -121,7 +121,8 @@ TEST_F(PlayStateReportSceneTest, LoadingThenTheFirstOutlineOfLevelOne) {
 TEST_F(PlayStateReportSceneTest, AreaPointsAndControlsAreWhereATouchFindsThem) {
     Start();
     ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
-    while (Controller().drawMode == DrawMode::Line) ASSERT_TRUE(player->TraceCurrentOutline()) << player->LastFailure();
+    while (Controller().CurrentDrawMode() == DrawMode::Line)
+        ASSERT_TRUE(player->TraceCurrentOutline()) << player->LastFailure();
     ASSERT_TRUE(harness->RunUntil(
         [this] { return player->IsTappable(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()); }, 10.0f));
     json s = State();
@@ -142,17 +143,17 @@ TEST_F(PlayStateReportSceneTest, AreaPointsAndControlsAreWhereATouchFindsThem) {
     EXPECT_EQ(s["colors"].size(), 3u);
 
     ASSERT_TRUE(player->Tap(PlayScene::Find(harness->GetEngine())->colorButtons[1].Get()));
-    ASSERT_TRUE(harness->RunUntil([this] { return Controller().canDraw; }, 3.0f));
+    ASSERT_TRUE(harness->RunUntil([this] { return Controller().CanDraw(); }, 3.0f));
     s = State();
-    const ColorArea& area = *Controller().currentColorArea;
-    ASSERT_EQ(s["area"]["points"].size(), area.runtimeAreaPoints.size());
-    ASSERT_EQ(s["area"]["authored"].size(), area.cachedAreaPoints.size());
-    ASSERT_FALSE(area.runtimeAreaPoints.empty());
-    for (size_t i = 0; i < area.runtimeAreaPoints.size(); ++i) {
+    const ColorArea& area = *Controller().CurrentColorArea();
+    ASSERT_EQ(s["area"]["points"].size(), area.RuntimeAreaPoints().size());
+    ASSERT_EQ(s["area"]["authored"].size(), area.CachedAreaPoints().size());
+    ASSERT_FALSE(area.RuntimeAreaPoints().empty());
+    for (size_t i = 0; i < area.RuntimeAreaPoints().size(); ++i) {
         const Vec2 px = ToPixels(s["area"]["points"][i]);
         const eng::Vec3 world = Controller().mainCamera->ScreenToWorldPoint({px.x, px.y, 0.0f});
-        EXPECT_NEAR(world.x, area.runtimeAreaPoints[i].x, 1e-2f);
-        EXPECT_NEAR(world.y, area.runtimeAreaPoints[i].y, 1e-2f);
+        EXPECT_NEAR(world.x, area.RuntimeAreaPoints()[i].x, 1e-2f);
+        EXPECT_NEAR(world.y, area.RuntimeAreaPoints()[i].y, 1e-2f);
     }
     EXPECT_EQ(s["area"]["covered"], false);
 }
