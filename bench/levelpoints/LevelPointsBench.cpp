@@ -61,7 +61,7 @@ bool Interactive(eng::Engine& engine) {
     PlayScene* scene = PlayScene::Find(engine);
     const Script* s = scene ? scene->script.Get() : nullptr;
     const LoadingController* loading = scene ? scene->loading.Get() : nullptr;
-    return s && loading && !loading->IsLoading() && s->canDraw && s->drawMode == DrawMode::Line;
+    return s && loading && !loading->IsLoading() && s->CanDraw() && s->CurrentDrawMode() == DrawMode::Line;
 }
 
 void Shift(json& p, float dx, float dy) {
