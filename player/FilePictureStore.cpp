@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/PngCodec.h"
 #include "engine/render/Texture2D.h"
+#include "engine/store/DurableFile.h"
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -32,63 +33,6 @@ bool IsFolder(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string Parent(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool MakeFolders(const std::string& folder) {
-    if (IsFolder(folder)) return true;
-    const std::string parent = Parent(folder);
-    if (parent != folder && !MakeFolders(parent)) return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The bytes to `temp`, synced; errno text in `error` on failure (the temp file is then gone).
-bool WriteTemp(const std::string& temp, const std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return error = ErrnoText(errno), false;
-    const uint8_t* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else p += n, left -= static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) ok = false, err = errno;
-    if (!ok) {
-        error = ErrnoText(err ? err : EIO);
-        ::unlink(temp.c_str());
-    }
-    return ok;
-}
-
-// Whole or absent: temp file, sync, rename over, sync the folder.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    if (!MakeFolders(Parent(path))) return error = ErrnoText(errno), false;
-    const std::string temp = path + kTemp;
-    if (!WriteTemp(temp, bytes, error)) return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = ErrnoText(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(Parent(path));
-    return true;
 }
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -232,9 +176,11 @@ struct FilePictureStore::Worker {
         const int longSide = std::max(full.width, full.height);
         const int factor = std::max(1, (longSide + kThumbnailSize - 1) / kThumbnailSize);
         PictureStore::Pixels thumb = PictureStore::Shrink(full, factor);
-        std::string error;
-        if (!WriteWhole(ThumbPath(name), eng::PngCodec::Encode(thumb.rgba, thumb.width, thumb.height), error))
-            Report(eng::LogLevel::Warning, "Pictures: cannot write the thumbnail of " + name.FileName() + ": " + error);
+        const eng::DurableFile::Result written = eng::DurableFile::WriteAtomically(
+            ThumbPath(name), eng::PngCodec::Encode(thumb.rgba, thumb.width, thumb.height));
+        if (!written.ok())
+            Report(eng::LogLevel::Warning,
+                   "Pictures: cannot write the thumbnail of " + name.FileName() + ": " + written.Message());
         if (out) *out = std::move(thumb);
         return true;
     }
@@ -318,13 +264,13 @@ struct FilePictureStore::Worker {
         size_t written = 0;
         for (; written < unwritten.size(); ++written) {
             const Unwritten& u = unwritten[written];
-            std::string error;
             // The thumbnail first: a picture file is only there once all of it is.
-            if (!WriteWhole(ThumbPath(u.name), u.thumbnail, error) ||
-                !WriteWhole(PicturePath(u.name), u.picture, error)) {
+            eng::DurableFile::Result written = eng::DurableFile::WriteAtomically(ThumbPath(u.name), u.thumbnail);
+            if (written.ok()) written = eng::DurableFile::WriteAtomically(PicturePath(u.name), u.picture);
+            if (!written.ok()) {
                 ::unlink(ThumbPath(u.name).c_str());
                 Report(eng::LogLevel::Error, "Pictures: cannot keep " + u.name.FileName() + " in " + folder + ": " +
-                                                 error + " (tried again at the next win)");
+                                                 written.Message() + " (tried again at the next win)");
                 break;
             }
             kept.push_back(u.name);
@@ -366,24 +312,26 @@ struct FilePictureStore::Worker {
         };
         std::vector<uint8_t> bytes;
         if (!ReadAll(PicturePath(name), bytes)) return finish(false, "the picture cannot be read");
-        if (target.empty() || !MakeFolders(target)) return finish(false, "no pictures folder " + target);
+        if (target.empty() || !eng::DurableFile::MakeFolders(target))
+            return finish(false, "no pictures folder " + target);
         const std::string stem = target + "/sketchbloom-" + name.FileName().substr(0, name.FileName().size() - 4);
         const std::string temp = target + "/.sketchbloom-export" + kTemp;
+        const eng::DurableFile::Result written = eng::DurableFile::WriteSynced(temp, bytes);
+        if (!written.ok()) return finish(false, "cannot write in " + target + ": " + written.Reason());
         std::string error;
-        if (!WriteTemp(temp, bytes, error)) return finish(false, "cannot write in " + target + ": " + error);
         for (int n = 1; n < 1000; ++n) {
             const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
             // link() refuses an existing name, so a file of the player's is never replaced.
             if (::link(temp.c_str(), path.c_str()) == 0) {
                 ::unlink(temp.c_str());
-                SyncFolder(target);
+                eng::DurableFile::SyncFolder(target);
                 return finish(true, path);
             }
             if (errno == EEXIST) continue;
             // Folders without hard links (some removable media): check, then rename.
             if (Exists(path)) continue;
             if (::rename(temp.c_str(), path.c_str()) == 0) {
-                SyncFolder(target);
+                eng::DurableFile::SyncFolder(target);
                 return finish(true, path);
             }
             error = ErrnoText(errno);

@@ -1,5 +1,6 @@
 #include "engine/store/FilePreferenceBackend.h"
 #include "engine/core/Log.h"
+#include "engine/store/DurableFile.h"
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,46 +12,7 @@ namespace eng {
 
 namespace {
 
-std::string Folder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string ErrnoText(int err) { return std::strerror(err); }
-
-// mkdir -p, private to the user like the file itself.
-bool MakeFolders(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const std::string parent = Folder(folder);
-    if (parent != folder && !MakeFolders(parent)) return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// A rename is only durable once the folder entry itself reaches the disk.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -106,34 +68,9 @@ PreferenceBackend::ReadStatus FilePreferenceBackend::Read(std::string& text) {
 }
 
 bool FilePreferenceBackend::Write(const std::string& text) {
-    const std::string folder = Folder(path);
-    if (!MakeFolders(folder)) {
-        Log::Error("PreferenceStore: cannot create folder " + folder + ": " + ErrnoText(errno));
-        return false;
-    }
-    const std::string temp = TempPath();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log::Error("PreferenceStore: cannot create " + temp + ": " + ErrnoText(errno));
-        return false;
-    }
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        Log::Error("PreferenceStore: cannot write " + path + ": " + ErrnoText(err));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(folder);
-    return true;
+    const DurableFile::Result written = DurableFile::WriteAtomically(path, text);
+    if (!written.ok()) Log::Error("PreferenceStore: " + written.Message());
+    return written.ok();
 }
 
 std::optional<std::string> FilePreferenceBackend::KeepAside() {
@@ -152,7 +89,7 @@ std::optional<std::string> FilePreferenceBackend::KeepAside() {
             Log::Error("PreferenceStore: cannot move " + path + " aside: " + ErrnoText(errno));
             return std::nullopt;
         }
-        SyncFolder(Folder(path));
+        DurableFile::SyncFolder(DurableFile::FolderOf(path));
         return candidate;
     }
     return std::nullopt;

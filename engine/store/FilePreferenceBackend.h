@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/store/DurableFile.h"
 #include "engine/store/PreferenceBackend.h"
 #include <string>
 
@@ -26,7 +27,7 @@ public:
     std::string Describe() const override { return path; }
 
     const std::string& Path() const { return path; }
-    std::string TempPath() const { return path + ".tmp"; }
+    std::string TempPath() const { return DurableFile::TempPath(path); }
 
 private:
     std::string path;
