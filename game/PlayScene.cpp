@@ -59,6 +59,7 @@
 #include "services/AdManager.h"
 #include "services/TrackerController.h"
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -760,23 +761,36 @@ void BuildDebugOverlay(PlayScene& scene, GameObject* canvas, Script& script,
 // --- PlayScene ---
 
 bool PlayScene::LoadLevels(const std::string& cataloguePath, Settings& settings, std::string& error) {
-    LevelCatalogueReader::Result result = LevelCatalogueReader::ReadFile(cataloguePath);
-    if (result.collection.levelTemplates.empty()) {
+    // Only the list now: each level file is read when its level is first played.
+    LevelCatalogueReader::Result result = LevelCatalogueReader::ReadFile(cataloguePath, false);
+    std::vector<std::string> files;
+    for (const std::string& f : result.files)
+        if (std::filesystem::is_regular_file(f)) files.push_back(f);
+    if (files.empty()) {
         error = result.ok() ? cataloguePath + ": the catalogue lists no level" : result.error;
         return false;
     }
-    // One bad level costs that level, not the game.
-    for (size_t start = 0; start < result.error.size();) {
-        const size_t end = std::min(result.error.find('\n', start), result.error.size());
-        eng::Log::Error(result.error.substr(start, end - start));
+    auto levels = std::make_shared<LevelCollection>(LevelCollection::FromFiles(std::move(files)));
+    // The game starts while some level reads: read files until one does (the first, as a rule).
+    std::string faults;
+    bool any = false;
+    for (size_t i = 0; i < levels->levelTemplates.size() && !any; ++i) {
+        std::string fault;
+        any = levels->Read(i, &fault);
+        if (!any) faults += (faults.empty() ? "" : "\n") + fault;
+    }
+    if (!any) {
+        error = result.ok() ? faults : result.error + "\n" + faults;
+        return false;
+    }
+    // A fault in the catalogue or in a level file costs that entry, not the game.
+    const std::string logged = result.ok() ? faults : faults.empty() ? result.error : result.error + "\n" + faults;
+    for (size_t start = 0; start < logged.size();) {
+        const size_t end = std::min(logged.find('\n', start), logged.size());
+        eng::Log::Error(logged.substr(start, end - start));
         start = end + 1;
     }
-    if (result.collection.levelTemplates.size() < result.files.size())
-        eng::Log::Error(cataloguePath + ": " +
-                        std::to_string(result.files.size() - result.collection.levelTemplates.size()) + " of " +
-                        std::to_string(result.files.size()) + " levels skipped; playing the other " +
-                        std::to_string(result.collection.levelTemplates.size()));
-    settings.levels = std::make_shared<const LevelCollection>(std::move(result.collection));
+    settings.levels = std::move(levels);
     return true;
 }
 

@@ -12,8 +12,9 @@ std::vector<LevelWeight> LevelWeight::Measure(const LevelCollection& levels) {
     for (size_t i = 0; i < levels.levelTemplates.size(); ++i) {
         LevelWeight w;
         w.level = static_cast<int>(i) + 1;
-        w.name = levels.levelTemplates[i].name;
-        eng::GameObject* root = levels.levelTemplates[i].Instantiate();
+        const eng::Template& level = levels.GetLevelTemplate(w.level); // reads a file not read yet
+        w.name = level.name;
+        eng::GameObject* root = level.Instantiate();
         const auto* lc = root->GetComponent<LevelController>();
         auto count = [](const eng::Ref<eng::Spline>& ref) {
             eng::Spline* s = ref.Get();

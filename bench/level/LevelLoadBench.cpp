@@ -8,7 +8,7 @@
 // and LoadLevel builds the new one (template instance, outline strokes, area
 // meshes with their triangulation, paint textures, colliders); the first frame
 // after it (components waking, first mesh builds) is reported beside it.
-// Reading the level files happens once, at start-up, for the whole catalogue.
+// The game reads a level file when its level is first played; "read" is that cost.
 #include "bench/gamerun/FrameStats.h"
 #include "bench/gamerun/GameSession.h"
 #include "bench/gamerun/LevelWeight.h"

@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "game/TouchUtility.h"
+#include "game/level/LevelController.h"
 #include "tests/game/PlayTestSupport.h"
 #include <algorithm>
 #include <filesystem>
@@ -98,7 +99,9 @@ TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {
 }
 
 // A broken level costs that level: the game starts on the others and names
-// the fault in the log; with no good level it does not start.
+// the fault in the log when the file is opened (start-up reads only the list
+// and the first file that reads); a broken level plays the next file that
+// reads; with no good level the game does not start.
 TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
     eng::Engine engine;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sb_skip_broken_level";
@@ -107,6 +110,7 @@ TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
     good.Outline("o", testlevels::RectSpline({-10, -10, 10, 10}));
     good.Area("a", {-10, -10, 10, 10});
     std::ofstream(dir / "good.json") << good.Json("Good");
+    std::ofstream(dir / "other.json") << good.Json("Other");
     testlevels::Level noArea;
     noArea.Outline("o", testlevels::RectSpline({-10, -10, 10, 10}));
     std::ofstream(dir / "bad.json") << noArea.Json("Bad");
@@ -114,16 +118,39 @@ TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
         (dir / "bad.json").string() +
         ": (level): colorSplines: a level needs at least one colourable area (a colour spline with colorAreaPoints)";
     std::ofstream(dir / "mixed.json") << R"({"levels": ["bad.json", "good.json"]})";
+    std::ofstream(dir / "later.json") << R"({"levels": ["good.json", "bad.json", "other.json"]})";
     std::ofstream(dir / "allbad.json") << R"({"levels": ["bad.json"]})";
+    auto count = [](const eng::LogCapture& log, const std::string& line) {
+        return std::count(log.Lines().begin(), log.Lines().end(), line);
+    };
 
     PlayScene::Settings settings;
     std::string error;
-    eng::LogCapture log;
-    ASSERT_TRUE(PlayScene::LoadLevels((dir / "mixed.json").string(), settings, error)) << error;
-    ASSERT_TRUE(settings.levels);
-    ASSERT_EQ(settings.levels->levelTemplates.size(), 1u);
-    EXPECT_EQ(settings.levels->GetLevelTemplate(1).name, "Good");
-    EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), message), log.Lines().end());
+    {
+        eng::LogCapture log;
+        ASSERT_TRUE(PlayScene::LoadLevels((dir / "mixed.json").string(), settings, error)) << error;
+        ASSERT_TRUE(settings.levels);
+        EXPECT_EQ(count(log, message), 1);
+        EXPECT_EQ(settings.levels->GetLevelTemplate(1).name, "Good");
+        EXPECT_EQ(settings.levels->GetLevelTemplate(2).name, "Good");
+        EXPECT_EQ(settings.levels->GetLevelTemplate(3).name, "Good");
+        EXPECT_EQ(count(log, message), 1) << "logged once, not on every open";
+    }
+    {
+        PlayScene::Settings later;
+        eng::LogCapture log;
+        ASSERT_TRUE(PlayScene::LoadLevels((dir / "later.json").string(), later, error)) << error;
+        EXPECT_EQ(count(log, message), 0) << "a file not opened yet is not read";
+        EXPECT_EQ(later.levels->GetLevelTemplate(1).name, "Good");
+        EXPECT_EQ(count(log, message), 0);
+        EXPECT_EQ(later.levels->GetLevelTemplate(2).name, "Other");
+        EXPECT_EQ(count(log, message), 1);
+        EXPECT_EQ(later.levels->GetLevelTemplate(3).name, "Other");
+        EXPECT_EQ(later.levels->GetLevelTemplate(5).name, "Other");
+        eng::GameObject* root = later.levels->GetLevelTemplate(5).Instantiate();
+        EXPECT_NE(root->GetComponent<LevelController>(), nullptr);
+        EXPECT_EQ(count(log, message), 1);
+    }
 
     PlayScene::Settings none;
     EXPECT_FALSE(PlayScene::LoadLevels((dir / "allbad.json").string(), none, error));
