@@ -59,6 +59,7 @@ struct Run {
     std::vector<int> play;              // which play each frame belongs to
     std::vector<double> swaps;          // GL: seconds per buffer swap
     std::vector<eng::GlRenderStats> gl; // GL: what the backend did each frame
+    std::vector<eng::gl::GlCallCounts> glCalls; // GL: its calls per entry point
     std::vector<int> wonFrames;         // frames per play
     bool allWon = true;
     std::string failure;
@@ -93,7 +94,10 @@ void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bo
         if (!present) return true;
         if (const auto* gl = dynamic_cast<const eng::GlRenderBackend*>(
                 &harness.GetEngine().GetSystem<eng::RenderSystem>().Backend()))
+        {
             run.gl.push_back(gl->FrameStats());
+            run.glCalls.push_back(gl->FrameCalls());
+        }
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = present();
         run.swaps.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -252,19 +256,43 @@ int main(int argc, char** argv) {
     if (!run.gl.empty()) {
         std::printf("GL work per frame (median / p99 / max):\n");
         for (int p : {kTracing, kPainting}) {
-            std::vector<double> draws, binds, passes;
+            std::vector<double> draws, binds, passes, calls;
+            std::vector<double> perFunction(eng::gl::kGlFunctionCount, 0.0);
             for (size_t i = 0; i < run.gl.size() && i < run.frames.size(); ++i) {
                 if (run.frames[i].phase != p) continue;
                 draws.push_back(run.gl[i].draws);
                 binds.push_back(run.gl[i].programBinds);
                 passes.push_back(run.gl[i].passes);
+                calls.push_back(run.gl[i].glCalls);
+                for (size_t k = 0; k < perFunction.size(); ++k)
+                    perFunction[k] += static_cast<double>(run.glCalls[i][k]);
             }
-            const FrameStats d(draws), b(binds), ps(passes);
-            std::printf("  %-9s frames %5zu  draws %4.0f / %4.0f / %4.0f  program binds %4.0f / %4.0f / %4.0f  passes "
-                        "%2.0f / %2.0f / %2.0f\n",
-                        kPhaseNames[p], d.Count(), d.Median(), d.Quantile(0.99), d.Max(), b.Median(), b.Quantile(0.99),
-                        b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
+            const FrameStats d(draws), b(binds), ps(passes), c(calls);
+            std::printf("  %-9s frames %5zu  GL calls %4.0f / %4.0f / %4.0f  draws %4.0f / %4.0f / %4.0f  program binds "
+                        "%4.0f / %4.0f / %4.0f  passes %2.0f / %2.0f / %2.0f\n",
+                        kPhaseNames[p], d.Count(), c.Median(), c.Quantile(0.99), c.Max(), d.Median(), d.Quantile(0.99),
+                        d.Max(), b.Median(), b.Quantile(0.99), b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
+            // Where the calls go: the entry points by calls per frame (mean), most first.
+            std::vector<int> order(perFunction.size());
+            for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+            std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+                return perFunction[static_cast<size_t>(x)] > perFunction[static_cast<size_t>(y)];
+            });
+            nlohmann::json byFunction = nlohmann::json::object();
+            std::printf("            GL calls per frame (mean):");
+            for (int k : order) {
+                const double mean = d.Count() ? perFunction[static_cast<size_t>(k)] / static_cast<double>(d.Count()) : 0;
+                if (mean < 0.05) break;
+                const char* name = eng::gl::GlFunctions::FunctionName(static_cast<eng::gl::GlFunctionId>(k));
+                std::printf(" %s %.1f", name, mean);
+                byFunction[name] = mean;
+            }
+            std::printf("\n");
             out["gl"][kPhaseNames[p]] = {{"frames", d.Count()},
+                                         {"gl_calls_median", c.Median()},
+                                         {"gl_calls_p99", c.Quantile(0.99)},
+                                         {"gl_calls_max", c.Max()},
+                                         {"gl_calls_mean_by_function", byFunction},
                                          {"draws_median", d.Median()},
                                          {"draws_p99", d.Quantile(0.99)},
                                          {"draws_max", d.Max()},
@@ -320,15 +348,15 @@ int main(int argc, char** argv) {
     if (!st.json.empty()) std::ofstream(st.json) << out.dump(1) << "\n";
     if (!st.framesCsv.empty()) {
         std::ofstream csv(st.framesCsv);
-        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations,draws,passes,mesh_uploads,texture_uploads\n";
+        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations,draws,passes,mesh_uploads,texture_uploads,gl_calls\n";
         for (size_t i = 0; i < run.frames.size(); ++i) {
             csv << i << ',' << run.frames[i].startedAt << ',' << run.frames[i].seconds * 1e3 << ','
                 << (i < run.swaps.size() ? run.swaps[i] * 1e3 : 0.0) << ',' << kPhaseNames[run.frames[i].phase] << ','
                 << run.frames[i].allocations;
             if (i < run.gl.size())
                 csv << ',' << run.gl[i].draws << ',' << run.gl[i].passes << ',' << run.gl[i].meshUploads << ','
-                    << run.gl[i].textureUploads;
-            else csv << ",,,,";
+                    << run.gl[i].textureUploads << ',' << run.gl[i].glCalls;
+            else csv << ",,,,,";
             csv << '\n';
         }
     }

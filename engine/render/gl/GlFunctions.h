@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/render/gl/GlTypes.h"
+#include <array>
+#include <cstdint>
 #include <string>
 
 // Where GL entry points come from. Desktop loads them at run time through the
@@ -94,6 +96,19 @@ namespace eng::gl {
     X(void, UniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value))              \
     X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))
 
+// One index per entry point, in the list's order (for the call counts).
+enum class GlFunctionId : int {
+#define SB_GL_ID(ret, name, params) name,
+    SB_GL_FUNCTION_LIST(SB_GL_ID)
+#undef SB_GL_ID
+};
+#define SB_GL_ONE(ret, name, params) +1
+inline constexpr int kGlFunctionCount = 0 SB_GL_FUNCTION_LIST(SB_GL_ONE);
+#undef SB_GL_ONE
+
+// Calls per entry point, indexed by GlFunctionId.
+using GlCallCounts = std::array<uint64_t, kGlFunctionCount>;
+
 // The engine's table of GL entry points. One per process: GL functions belong
 // to the context, and the engine runs one context on its main thread.
 struct GlFunctions {
@@ -105,10 +120,17 @@ struct GlFunctions {
 
     // Fills the table through the loader (ignored with SB_GL_STATIC). False,
     // with the first missing name in `missing`, when an entry point is absent.
+    // Only for GL(): each member of the loaded table counts its call in GL()'s
+    // `calls`, then calls the driver's function.
     bool Load(GetProcAddress loader, std::string* missing = nullptr);
     bool IsLoaded() const { return loaded; }
 
+    // Every call made through the table since the process started.
+    uint64_t TotalCalls() const;
+    static const char* FunctionName(GlFunctionId id);
+
     bool loaded = false;
+    GlCallCounts calls{};
 };
 
 // The process-wide table the GL backend calls through.

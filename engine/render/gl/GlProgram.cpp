@@ -85,6 +85,7 @@ void GlProgram::Introspect(const Defaults& defaults) {
     modelLocation = f.GetUniformLocation(id, "sb_Model");
     opacityLocation = f.GetUniformLocation(id, "sb_Opacity");
     for (float& v : lastModel.m) v = 0.0f;
+    lastViewProj = lastModel;
 
     GLint count = 0;
     f.GetProgramiv(id, ACTIVE_UNIFORMS, &count);

@@ -46,9 +46,10 @@ public:
     gl::GLint viewProjLocation = -1;
     gl::GLint modelLocation = -1;
     gl::GLint opacityLocation = -1;
-    uint64_t viewProjSerial = ~0ull; // which view-projection is loaded
     float lastOpacity = -1.0f;
-    Matrix4 lastModel{}; // zero after linking, as GL starts every uniform at zero
+    // Zero after linking, as GL starts every uniform at zero.
+    Matrix4 lastViewProj{};
+    Matrix4 lastModel{};
 
     // The value a property takes when nothing sets it: "_Color" white,
     // "_MainTex_ST" no tiling, then the program's own defaults, others zero.

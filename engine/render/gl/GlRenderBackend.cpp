@@ -49,6 +49,7 @@ void RemoveEntry(Map& map, std::vector<typename Map::node_type>& spare, typename
 } // namespace
 
 GlRenderBackend::GlRenderBackend() {
+    stencilMarked.reserve(64);
     meshes.reserve(512);
     textures.reserve(128);
     spareMeshes.reserve(kSpareEntries);
@@ -77,6 +78,7 @@ bool GlRenderBackend::Initialize(std::string* error) {
     };
     if (!GL().IsLoaded()) return fail("GL entry points are not loaded");
     auto& f = GL();
+    callsAtFrameEnd = f.calls;
     const GLubyte* renderer = f.GetString(RENDERER);
     const GLubyte* version = f.GetString(VERSION);
     if (!renderer || !version) return fail("no current GL context");
@@ -117,8 +119,15 @@ void GlRenderBackend::InvalidateState() {
     activeUnit = -1;
     boundTextures.fill(kUnknown);
     blendState = -1;
+    blendOn = -1;
     stencilState = -1;
+    stencilOn = -1;
+    scissorOn = -1;
     for (int& v : viewport) v = -1;
+    for (int& v : scissorBox) v = -1;
+    clearColorKnown = false;
+    stencilMarked.clear();
+    stencilMarked.push_back(screenFramebuffer);
     f.Disable(DEPTH_TEST);
     f.Disable(CULL_FACE);
     f.Disable(SCISSOR_TEST);
@@ -159,6 +168,8 @@ bool GlRenderBackend::RecoverFromContextLoss(std::string* error) {
 void GlRenderBackend::BeginFrame(int w, int h) {
     screenWidth = w;
     screenHeight = h;
+    // What the screen holds after a swap is undefined, its stencil too.
+    MarkStencil(screenFramebuffer);
 }
 
 void GlRenderBackend::BeginPass(const Matrix4& viewProjection, RenderTexture* target, bool clear, Color clearColor,
@@ -169,19 +180,27 @@ void GlRenderBackend::BeginPass(const Matrix4& viewProjection, RenderTexture* ta
     inPass = true;
     BindFramebuffer(FramebufferOf(target));
     SetViewport(Round(vp.x), Round(vp.y), Round(vp.width), Round(vp.height));
-    f.Enable(SCISSOR_TEST);
-    f.Scissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    SetScissorTest(true);
+    SetScissorBox(viewport);
     passViewProjection = viewProjection;
-    ++viewProjSerial;
     passFramebuffer = boundFramebuffer;
     for (int i = 0; i < 4; ++i) passViewport[i] = viewport[i];
-    // The stencil mark belongs to one pass: every pass starts unmarked.
-    GLbitfield bits = STENCIL_BUFFER_BIT;
+    // The stencil mark belongs to one pass: every pass starts unmarked. A
+    // buffer that holds no mark is left alone.
+    GLbitfield bits = 0;
+    if (StencilMarked(passFramebuffer)) {
+        bits |= STENCIL_BUFFER_BIT;
+        const int fullWidth = target ? target->Width() : screenWidth;
+        const int fullHeight = target ? target->Height() : screenHeight;
+        if (viewport[0] <= 0 && viewport[1] <= 0 && viewport[0] + viewport[2] >= fullWidth &&
+            viewport[1] + viewport[3] >= fullHeight)
+            stencilMarked.erase(std::find(stencilMarked.begin(), stencilMarked.end(), passFramebuffer));
+    }
     if (clear) {
-        f.ClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SetClearColor(clearColor);
         bits |= COLOR_BUFFER_BIT;
     }
-    f.Clear(bits);
+    if (bits) f.Clear(bits);
 }
 
 void GlRenderBackend::Draw(const DrawItem& item) {
@@ -189,13 +208,14 @@ void GlRenderBackend::Draw(const DrawItem& item) {
     if (inPass) {
         BindFramebuffer(passFramebuffer);
         SetViewport(passViewport[0], passViewport[1], passViewport[2], passViewport[3]);
+        SetScissorTest(true); // immediate drawing in between turns it off
     }
     Submit(*item.mesh, *item.material, item.overrides, item.mainTexture, 0, true, item.model, item.opacity);
 }
 
 void GlRenderBackend::EndPass() {
     if (!initialized) return;
-    GL().Disable(SCISSOR_TEST);
+    // The scissor stays on until immediate drawing needs it off: passes follow one another.
     inPass = false;
 }
 
@@ -203,6 +223,14 @@ void GlRenderBackend::EndFrame() {
     if (!initialized) return;
     if (inPass) EndPass();
     if (checkErrorsEachFrame) CheckErrors("frame");
+    const GlCallCounts& calls = GL().calls;
+    uint64_t total = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        lastFrameCalls[i] = calls[i] - callsAtFrameEnd[i];
+        total += lastFrameCalls[i];
+    }
+    callsAtFrameEnd = calls;
+    frame.glCalls = static_cast<int>(total);
     lastFrame = frame;
     // Immediate work between frames (baking, clears) counts towards the next one.
     frame = {};
@@ -232,10 +260,9 @@ void GlRenderBackend::ClearColor(Color color) {
         }
     }
     BindFramebuffer(FramebufferOf(immediateTarget));
-    if (inPass) f.Disable(SCISSOR_TEST);
-    f.ClearColor(color.r, color.g, color.b, color.a);
+    SetScissorTest(false);
+    SetClearColor(color);
     f.Clear(COLOR_BUFFER_BIT);
-    if (inPass) f.Enable(SCISSOR_TEST);
 }
 
 // Render textures are cleared by uploading solid texels rather than by a GL
@@ -258,9 +285,8 @@ void GlRenderBackend::DrawMeshNow(const Mesh& mesh, const Material& material, in
     BindFramebuffer(FramebufferOf(immediateTarget));
     SetViewport(0, 0, immediateTarget ? immediateTarget->Width() : screenWidth,
                 immediateTarget ? immediateTarget->Height() : screenHeight);
-    if (inPass) GL().Disable(SCISSOR_TEST);
+    SetScissorTest(false);
     Submit(mesh, material, nullptr, nullptr, pass, false, model, 1.0f);
-    if (inPass) GL().Enable(SCISSOR_TEST);
     if (immediateTarget) ++immediateTarget->drawCount;
 }
 
@@ -280,11 +306,11 @@ void GlRenderBackend::Submit(const Mesh& mesh, const Material& material, const M
     }
     UseProgram(program->Id());
     if (program->viewProjLocation >= 0) {
-        const uint64_t serial = scene ? viewProjSerial : identitySerial;
-        if (program->viewProjSerial != serial) {
-            const Matrix4 identity = Matrix4::Identity();
-            f.UniformMatrix4fv(program->viewProjLocation, 1, kFalse, scene ? passViewProjection.m : identity.m);
-            program->viewProjSerial = serial;
+        static const Matrix4 kIdentity = Matrix4::Identity();
+        const Matrix4& viewProj = scene ? passViewProjection : kIdentity;
+        if (!(program->lastViewProj == viewProj)) {
+            f.UniformMatrix4fv(program->viewProjLocation, 1, kFalse, viewProj.m);
+            program->lastViewProj = viewProj;
         }
     }
     if (program->modelLocation >= 0 && !(program->lastModel == model)) {
@@ -297,7 +323,9 @@ void GlRenderBackend::Submit(const Mesh& mesh, const Material& material, const M
     }
     SetUniforms(*program, material, overrides, mainTexture);
     SetBlend(material.blend);
-    SetStencil(material.stencil != StencilMode::None ? material.stencil : entry->stencil);
+    const StencilMode stencil = material.stencil != StencilMode::None ? material.stencil : entry->stencil;
+    SetStencil(stencil);
+    if (stencil == StencilMode::WriteMask) MarkStencil(boundFramebuffer);
     if (boundVao != gpu->vao) {
         f.BindVertexArray(gpu->vao);
         boundVao = gpu->vao;
@@ -358,42 +386,70 @@ void GlRenderBackend::SetViewport(int x, int y, int w, int h) {
 }
 
 void GlRenderBackend::SetBlend(BlendMode mode) {
+    SetCapability(BLEND, mode != BlendMode::Opaque, blendOn);
+    // The function is left as it is while blending is off.
     const int state = static_cast<int>(mode);
-    if (blendState == state) return;
+    if (mode == BlendMode::Opaque || blendState == state) return;
     auto& f = GL();
     switch (mode) {
     case BlendMode::Alpha:
         // Destination alpha stays 1 on an opaque target (a plain alpha blend would lower it).
-        f.Enable(BLEND);
         f.BlendFuncSeparate(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, ONE, ONE_MINUS_SRC_ALPHA);
         break;
-    case BlendMode::Additive:
-        f.Enable(BLEND);
-        f.BlendFuncSeparate(SRC_ALPHA, ONE, ZERO, ONE);
-        break;
-    case BlendMode::Opaque: f.Disable(BLEND); break;
+    case BlendMode::Additive: f.BlendFuncSeparate(SRC_ALPHA, ONE, ZERO, ONE); break;
+    case BlendMode::Opaque: return;
     }
     blendState = state;
 }
 
 void GlRenderBackend::SetStencil(StencilMode mode) {
+    SetCapability(STENCIL_TEST, mode != StencilMode::None, stencilOn);
+    // The test's settings are left as they are while it is off.
     const int state = static_cast<int>(mode);
-    if (stencilState == state) return;
+    if (mode == StencilMode::None || stencilState == state) return;
     auto& f = GL();
     switch (mode) {
-    case StencilMode::None: f.Disable(STENCIL_TEST); break;
+    case StencilMode::None: return;
     case StencilMode::WriteMask:
-        f.Enable(STENCIL_TEST);
         f.StencilFunc(ALWAYS, 1, 0xFF);
         f.StencilOp(KEEP, KEEP, REPLACE);
         break;
     case StencilMode::InsideMask:
-        f.Enable(STENCIL_TEST);
         f.StencilFunc(EQUAL, 1, 0xFF);
         f.StencilOp(KEEP, KEEP, KEEP);
         break;
     }
     stencilState = state;
+}
+
+void GlRenderBackend::SetCapability(GLenum cap, bool on, int& cached) {
+    if (cached == static_cast<int>(on)) return;
+    if (on) GL().Enable(cap);
+    else GL().Disable(cap);
+    cached = static_cast<int>(on);
+}
+
+void GlRenderBackend::SetScissorTest(bool on) { SetCapability(SCISSOR_TEST, on, scissorOn); }
+
+void GlRenderBackend::SetScissorBox(const int box[4]) {
+    if (std::equal(box, box + 4, scissorBox)) return;
+    GL().Scissor(box[0], box[1], box[2], box[3]);
+    std::copy(box, box + 4, scissorBox);
+}
+
+void GlRenderBackend::SetClearColor(Color color) {
+    if (clearColorKnown && clearColor == color) return;
+    GL().ClearColor(color.r, color.g, color.b, color.a);
+    clearColor = color;
+    clearColorKnown = true;
+}
+
+void GlRenderBackend::MarkStencil(GLuint fbo) {
+    if (!StencilMarked(fbo)) stencilMarked.push_back(fbo);
+}
+
+bool GlRenderBackend::StencilMarked(GLuint fbo) const {
+    return std::find(stencilMarked.begin(), stencilMarked.end(), fbo) != stencilMarked.end();
 }
 
 void GlRenderBackend::BindTexture(int unit, GLuint texture) {
@@ -432,26 +488,39 @@ void GlRenderBackend::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
     // the GPU may still read the old one, so a dynamic mesh never waits.
     const GLenum usage = mesh.IsDynamic() ? DYNAMIC_DRAW : STATIC_DRAW;
     const size_t n = mesh.VertexCount();
+    const bool uvs = n > 0 && mesh.UVs().size() == n;
+    const bool colors = n > 0 && mesh.Colors().size() == n;
+    // The vertex array keeps which buffers its attributes read; new contents
+    // in the same buffers need no new pointers.
+    const int attributes = (uvs ? 1 : 0) | (colors ? 2 : 0);
+    const bool point = gpu.attributes != attributes;
     f.BindBuffer(ARRAY_BUFFER, gpu.buffers[0]);
     f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), n ? mesh.Vertices().data() : nullptr, usage);
-    f.VertexAttribPointer(0, 3, FLOAT, kFalse, sizeof(Vec3), nullptr);
-    f.EnableVertexAttribArray(0);
-    if (n > 0 && mesh.UVs().size() == n) {
+    if (gpu.attributes < 0) {
+        f.VertexAttribPointer(0, 3, FLOAT, kFalse, sizeof(Vec3), nullptr);
+        f.EnableVertexAttribArray(0);
+    }
+    if (uvs) {
         f.BindBuffer(ARRAY_BUFFER, gpu.buffers[1]);
         f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec2)), mesh.UVs().data(), usage);
-        f.VertexAttribPointer(1, 2, FLOAT, kFalse, sizeof(Vec2), nullptr);
-        f.EnableVertexAttribArray(1);
-    } else {
+        if (point) {
+            f.VertexAttribPointer(1, 2, FLOAT, kFalse, sizeof(Vec2), nullptr);
+            f.EnableVertexAttribArray(1);
+        }
+    } else if (point) {
         f.DisableVertexAttribArray(1);
     }
-    if (n > 0 && mesh.Colors().size() == n) {
+    if (colors) {
         f.BindBuffer(ARRAY_BUFFER, gpu.buffers[2]);
         f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Color)), mesh.Colors().data(), usage);
-        f.VertexAttribPointer(2, 4, FLOAT, kFalse, sizeof(Color), nullptr);
-        f.EnableVertexAttribArray(2);
-    } else {
+        if (point) {
+            f.VertexAttribPointer(2, 4, FLOAT, kFalse, sizeof(Color), nullptr);
+            f.EnableVertexAttribArray(2);
+        }
+    } else if (point) {
         f.DisableVertexAttribArray(2);
     }
+    gpu.attributes = attributes;
     const size_t count = mesh.IndexCount();
     f.BindBuffer(ELEMENT_ARRAY_BUFFER, gpu.buffers[3]);
     f.BufferData(ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(uint32_t)),
@@ -605,9 +674,8 @@ bool GlRenderBackend::CreateRenderTexture(RenderTexture& rt) {
         return false;
     }
     if (rt.HasStencil()) {
-        if (inPass) f.Disable(SCISSOR_TEST);
+        SetScissorTest(false);
         f.Clear(STENCIL_BUFFER_BIT);
-        if (inPass) f.Enable(SCISSOR_TEST);
     }
     if (previous != kUnknown) BindFramebuffer(previous);
     // New storage starts cleared, whatever the driver hands out.
@@ -628,6 +696,9 @@ void GlRenderBackend::FreeTexture(GpuTexture& gpu) {
     auto& f = GL();
     if (gpu.framebuffer) {
         if (boundFramebuffer == gpu.framebuffer) boundFramebuffer = kUnknown;
+        // A later framebuffer may get the same name, with a cleared stencil.
+        if (auto it = std::find(stencilMarked.begin(), stencilMarked.end(), gpu.framebuffer); it != stencilMarked.end())
+            stencilMarked.erase(it);
         if (passFramebuffer == gpu.framebuffer) passFramebuffer = screenFramebuffer;
         f.DeleteFramebuffers(1, &gpu.framebuffer);
     }

@@ -2,6 +2,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Texture.h"
+#include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlShaderLibrary.h"
 #include "engine/render/gl/GlTypes.h"
 #include <array>
@@ -22,6 +23,7 @@ struct GlRenderStats {
     int textureUploads = 0;
     int programBinds = 0;
     int passes = 0;
+    int glCalls = 0; // through gl::GL(), since the previous frame's end (the swap included)
 };
 
 // RenderBackend on OpenGL ES 3.0 (WebGL2 on the web). Needs a current context
@@ -78,6 +80,8 @@ public:
 #endif
 
     const GlRenderStats& FrameStats() const { return lastFrame; }
+    // The last frame's GL calls per entry point (their sum is its glCalls).
+    const gl::GlCallCounts& FrameCalls() const { return lastFrameCalls; }
     size_t MeshCount() const { return meshes.size(); }
     size_t TextureCount() const { return textures.size(); }
     GlShaderLibrary& Shaders() { return shaders; }
@@ -88,7 +92,8 @@ private:
         gl::GLuint buffers[4] = {0, 0, 0, 0}; // positions, uvs, colours, indices
         uint64_t version = 0;
         gl::GLsizei indexCount = 0;
-        bool valid = false; // indices inside the vertex range
+        int attributes = -1; // which optional arrays the vertex array points at (1 uvs, 2 colours)
+        bool valid = false;  // indices inside the vertex range
     };
     struct GpuTexture {
         gl::GLuint texture = 0;
@@ -111,6 +116,12 @@ private:
     void BindFramebuffer(gl::GLuint fbo);
     gl::GLuint FramebufferOf(RenderTexture* target);
     void SetViewport(int x, int y, int w, int h);
+    void SetScissorTest(bool on);
+    void SetScissorBox(const int box[4]);
+    void SetClearColor(Color color);
+    void SetCapability(gl::GLenum cap, bool on, int& cached);
+    void MarkStencil(gl::GLuint fbo);
+    bool StencilMarked(gl::GLuint fbo) const;
     void SetBlend(BlendMode mode);
     void SetStencil(StencilMode mode);
     void UseProgram(gl::GLuint id);
@@ -141,8 +152,6 @@ private:
 
     // Pass state.
     Matrix4 passViewProjection{};
-    uint64_t viewProjSerial = 1; // changes with every new view-projection
-    uint64_t identitySerial = 0;
     RenderTexture* immediateTarget = nullptr;
     int screenWidth = 0;
     int screenHeight = 0;
@@ -157,13 +166,24 @@ private:
     gl::GLuint boundVao = kUnknown;
     int activeUnit = -1;
     std::array<gl::GLuint, 16> boundTextures{};
-    int blendState = -1;
-    int stencilState = -1;
+    int blendState = -1;   // the blend function last set (kept while blending is off)
+    int stencilState = -1; // the stencil function last set (kept while the test is off)
+    int blendOn = -1;      // capabilities: -1 unknown, else on or off
+    int stencilOn = -1;
+    int scissorOn = -1;
     int viewport[4] = {-1, -1, -1, -1};
+    int scissorBox[4] = {-1, -1, -1, -1};
+    Color clearColor{};
+    bool clearColorKnown = false;
+    // Framebuffers whose stencil may hold marks (a mask was written since the
+    // last clear of the whole buffer): a pass into any other needs no stencil clear.
+    std::vector<gl::GLuint> stencilMarked;
     int builtPrograms = 0;
 
     GlRenderStats frame;
     GlRenderStats lastFrame;
+    gl::GlCallCounts callsAtFrameEnd{};
+    gl::GlCallCounts lastFrameCalls{};
     std::vector<uint8_t> fillScratch; // solid texels for clearing render textures
     int errorReports = 0;
     int badMeshReports = 0;

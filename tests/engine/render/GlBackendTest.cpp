@@ -11,8 +11,10 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/gl/GlFunctions.h"
 #include "engine/render/gl/GlShaderLibrary.h"
 #include "engine/scene/GameObject.h"
+#include <functional>
 
 using eng::Color;
 using eng::Vec2;
@@ -231,6 +233,123 @@ TEST_F(GlBackendTest, StencilWorksInARenderTextureWithStencil) {
     camera->targetTexture = nullptr;
 }
 
+// A mark written in one frame is gone in the next, and stays gone in the
+// frames after (where nothing marks the buffer, its stencil is not cleared).
+TEST_F(GlBackendTest, AMarkInARenderTextureLastsOnlyItsOwnPass) {
+    eng::RenderTexture target(64, 64, eng::RenderTextureFormat::Default, true);
+    ASSERT_TRUE(target.Create());
+    camera->targetTexture = &target;
+    eng::MeshRenderer* mask =
+        kit::AddMesh("mask", kit::Quad({-5, 0}, {10, 20}), std::make_shared<eng::Material>("AreaMask"), 0);
+    kit::AddMesh("strokes", kit::Quad({0, 0}, {20, 20}), kit::MakeMaterial("PaintStrokeMasked", kRed), 1);
+    eng::Screenshot shot;
+    engine->Frame(1.0f / 60.0f);
+    ASSERT_TRUE(shot.Capture(Backend(), &target, 64, 64));
+    ASSERT_EQ(shot.At(24, 32)[0], 255) << "masked in";
+    mask->SetEnabled(false);
+    for (int frame = 2; frame <= 4; ++frame) {
+        engine->Frame(1.0f / 60.0f);
+        ASSERT_TRUE(shot.Capture(Backend(), &target, 64, 64));
+        EXPECT_EQ(shot.At(24, 32)[0], 51) << "frame " << frame << " drew inside an old mark";
+    }
+    camera->targetTexture = nullptr;
+}
+
+// --- GL calls -------------------------------------------------------------------------
+
+namespace {
+
+using eng::gl::GlFunctionId;
+
+struct SteadyFrameCase {
+    std::string name;
+    std::function<void()> build;
+    std::vector<std::pair<GlFunctionId, uint64_t>> expected; // calls in the second of two same frames
+};
+
+} // namespace
+
+// A frame drawn again unchanged sends GL only what differs from one draw to
+// the next: no binding, setting or uniform the frame before left in place.
+TEST_F(GlBackendTest, AnUnchangedFrameSendsOnlyWhatDiffersBetweenItsDraws) {
+    using F = GlFunctionId;
+    // State calls a steady frame has no reason to make (unless listed in a case).
+    const std::vector<F> state = {F::UseProgram,      F::BindTexture,       F::ActiveTexture,
+                                  F::BindVertexArray, F::BindFramebuffer,   F::Viewport,
+                                  F::Scissor,         F::Enable,            F::Disable,
+                                  F::ClearColor,      F::BlendFuncSeparate, F::StencilFunc,
+                                  F::StencilOp,       F::UniformMatrix4fv,  F::Uniform1f,
+                                  F::Uniform4f,       F::TexParameteri,     F::VertexAttribPointer,
+                                  F::BindBuffer,      F::BufferData,        F::TexSubImage2D};
+    const std::vector<SteadyFrameCase> cases = {
+        {"one textured quad",
+         [] {
+             auto m = kit::MakeMaterial("Sprite", kRed);
+             m->SetTexture("_MainTex", Solid(Color::White()));
+             kit::AddMesh("a", kit::Quad({0, 0}, {4, 4}), m);
+         },
+         {{F::DrawElements, 1}}},
+        {"three quads sharing one material",
+         [] {
+             auto m = kit::MakeMaterial("Sprite", kRed);
+             for (int i = 0; i < 3; ++i) kit::AddMesh("q", kit::Quad({-5.0f + 5.0f * i, 0}, {2, 2}), m);
+         },
+         // Each has its own mesh; the models are all identity.
+         {{F::DrawElements, 3}, {F::BindVertexArray, 3}}},
+        {"two colours on one shader, each with its own texture",
+         [] {
+             auto a = kit::MakeMaterial("Sprite", kRed);
+             a->SetTexture("_MainTex", Solid(Color::White()));
+             auto b = kit::MakeMaterial("Sprite", kGreen);
+             b->SetTexture("_MainTex", Solid(Color{1, 1, 1, 0.5f}));
+             kit::AddMesh("a", kit::Quad({-4, 0}, {3, 3}), a, 0);
+             kit::AddMesh("b", kit::Quad({4, 0}, {3, 3}), b, 1);
+         },
+         {{F::DrawElements, 2}, {F::BindVertexArray, 2}, {F::BindTexture, 2}, {F::Uniform4f, 2}}},
+        {"two shaders in turn",
+         [] {
+             kit::AddMesh("a", kit::Quad({-4, 0}, {3, 3}), kit::MakeMaterial("Sprite", kRed), 0);
+             kit::AddMesh("b", kit::Quad({4, 0}, {3, 3}), kit::MakeMaterial("PaintStrokeMasked", kGreen), 1);
+         },
+         // The second tests the stencil, the first does not.
+         {{F::DrawElements, 2}, {F::BindVertexArray, 2}, {F::UseProgram, 2}, {F::Enable, 1}, {F::Disable, 1}}},
+        {"a mask and a masked draw",
+         [] {
+             kit::AddMesh("mask", kit::Quad({-4, 0}, {8, 8}), std::make_shared<eng::Material>("AreaMask"), 0);
+             auto inside = kit::MakeMaterial("Sprite", kRed);
+             inside->stencil = eng::StencilMode::InsideMask;
+             kit::AddMesh("inside", kit::Quad({0, 0}, {16, 4}), inside, 1);
+         },
+         {{F::DrawElements, 2},
+          {F::BindVertexArray, 2},
+          {F::UseProgram, 2},
+          {F::StencilFunc, 2},
+          {F::StencilOp, 2}}},
+    };
+    for (const SteadyFrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.build();
+        Frame();
+        Frame();
+        const eng::gl::GlCallCounts& calls = Backend().FrameCalls();
+        uint64_t total = 0;
+        for (uint64_t n : calls) total += n;
+        EXPECT_EQ(static_cast<uint64_t>(Backend().FrameStats().glCalls), total);
+        EXPECT_EQ(calls[static_cast<size_t>(F::DrawElements)], static_cast<uint64_t>(Backend().FrameStats().draws));
+        EXPECT_EQ(calls[static_cast<size_t>(F::Clear)], 1u) << "the camera's clear";
+        for (F f : state) {
+            uint64_t want = 0;
+            for (const auto& [id, n] : c.expected)
+                if (id == f) want = n;
+            EXPECT_EQ(calls[static_cast<size_t>(f)], want) << eng::gl::GlFunctions::FunctionName(f);
+        }
+        for (const auto& [id, n] : c.expected)
+            EXPECT_EQ(calls[static_cast<size_t>(id)], n) << eng::gl::GlFunctions::FunctionName(id);
+    }
+}
+
 // --- uploads and lifetime --------------------------------------------------------------
 
 TEST_F(GlBackendTest, MeshesAndTexturesUploadOnlyWhenTheyChange) {
@@ -424,4 +543,55 @@ TEST_F(GlBackendTest, RecoveringFromALostContextRebuildsEverythingFromItsOwnData
     EXPECT_TRUE(ColorNear(PixelAt(after, {4, 0}), kBlue));
     painted->SetTexture("_MainTex", nullptr);
     Render().ReleaseTemporary(paint);
+}
+
+// A restored context starts from GL's own defaults, whatever the backend had
+// set before the loss: after recovery no cached binding or setting may be
+// taken as still in place. The loss is played by putting every piece of
+// state the backend keeps back to a fresh context's (or a useless) value.
+TEST_F(GlBackendTest, AfterRecoveryNoCachedStateIsTakenAsStillSet) {
+    auto half = kit::MakeMaterial("Sprite", Color{1, 0, 0, 0.5f});
+    half->SetTexture("_MainTex", Solid(Color::White()));
+    kit::AddMesh("half", kit::Quad({-3, 3}, {5, 5}), half, 0);
+    kit::AddMesh("mask", kit::Quad({-4, -4}, {8, 8}), std::make_shared<eng::Material>("AreaMask"), 1);
+    auto inside = kit::MakeMaterial("Sprite", kGreen);
+    inside->stencil = eng::StencilMode::InsideMask;
+    kit::AddMesh("inside", kit::Quad({0, -4}, {16, 4}), inside, 2);
+    Frame();
+    const eng::Screenshot before = Frame();
+    ASSERT_TRUE(ColorNear(PixelAt(before, {-3, 3}), Color{0.6f, 0.1f, 0.1f, 1})) << "half red over the background";
+    ASSERT_TRUE(ColorNear(PixelAt(before, {-4, -4}), kGreen));
+    ASSERT_TRUE(ColorNear(PixelAt(before, {4, -4}), kBackground));
+
+    namespace gl = eng::gl;
+    auto& f = gl::GL();
+    f.UseProgram(0);
+    f.BindVertexArray(0);
+    f.BindFramebuffer(gl::FRAMEBUFFER, 0);
+    for (gl::GLenum unit = 0; unit < 4; ++unit) {
+        f.ActiveTexture(gl::TEXTURE0 + unit);
+        f.BindTexture(gl::TEXTURE_2D, 0);
+    }
+    f.ActiveTexture(gl::TEXTURE0);
+    f.Disable(gl::BLEND);
+    f.BlendFuncSeparate(gl::ONE, gl::ZERO, gl::ONE, gl::ZERO);
+    f.Disable(gl::STENCIL_TEST);
+    f.StencilFunc(gl::ALWAYS, 0, 0xFF);
+    f.StencilOp(gl::KEEP, gl::KEEP, gl::KEEP);
+    // A new drawing buffer: nothing of the last frame is left to show through.
+    f.Disable(gl::SCISSOR_TEST);
+    f.ClearColor(1, 0, 1, 1);
+    f.Clear(gl::COLOR_BUFFER_BIT);
+    f.Enable(gl::SCISSOR_TEST);
+    f.Scissor(0, 0, 1, 1);
+    f.Viewport(0, 0, 1, 1);
+    f.ClearColor(0, 0, 0, 0);
+    std::string error;
+    ASSERT_TRUE(Backend().RecoverFromContextLoss(&error)) << error;
+
+    const eng::Screenshot after = Frame();
+    ASSERT_EQ(after.rgba.size(), before.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.rgba.size(); ++i) differing += after.rgba[i] != before.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "the first frame after recovery must look as before";
 }
