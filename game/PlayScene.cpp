@@ -531,28 +531,51 @@ eng::Button* CornerButton(GameObject* top, const char* name, bool left, const ch
     return button;
 }
 
+// The buttons among `parent`'s children in the rounded shape of the rest of the screen.
+void RoundButtons(GameObject& parent) {
+    for (size_t i = 0; i < parent.ChildCount(); ++i) {
+        GameObject* child = parent.GetChild(i);
+        auto* image = child->GetComponent<eng::Image>();
+        const auto* rect = child->GetComponent<RectTransform>();
+        if (!child->GetComponent<eng::Button>() || !image || !rect) continue;
+        const Vec2 size = rect->sizeDelta;
+        image->SetSprite(
+            UiArt::RoundedRect(static_cast<int>(size.x * 0.5f), static_cast<int>(size.y * 0.5f), size.y * 0.25f));
+    }
+}
+
 // Gives a panel's box and its buttons the rounded shapes of the rest of the screen.
-void RoundPanel(eng::Component& panel) {
+void RoundPanel(eng::Component& panel, const eng::Canvas& canvas) {
     GameObject* box = panel.gameObject().FindChild("Box");
     if (!box) return;
-    auto Round = [](GameObject& o, float radius) {
-        auto* image = o.GetComponent<eng::Image>();
-        const auto* rect = o.GetComponent<RectTransform>();
-        if (!image || !rect) return;
-        const Vec2 size = rect->sizeDelta;
-        image->SetSprite(UiArt::RoundedRect(static_cast<int>(size.x * 0.5f), static_cast<int>(size.y * 0.5f),
-                                            radius < 0.0f ? size.y * 0.25f : radius));
-    };
-    Round(*box, 22.0f);
-    for (size_t i = 0; i < box->ChildCount(); ++i)
-        if (GameObject* child = box->GetChild(i); child->GetComponent<eng::Button>()) Round(*child, -1.0f);
+    auto* image = box->GetComponent<eng::Image>();
+    const auto* rect = box->GetComponent<RectTransform>();
+    if (image && rect) {
+        // Drawn at half size and shown twice as large, like every panel, with corners of 22 pixels.
+        constexpr float kRadius = 22.0f;
+        if (rect->anchorMin == rect->anchorMax) {
+            const Vec2 size = rect->sizeDelta;
+            image->SetSprite(
+                UiArt::RoundedRect(static_cast<int>(size.x * 0.5f), static_cast<int>(size.y * 0.5f), kRadius));
+        } else {
+            // A box that stretches with the screen: the corners keep their size, the rest stretches.
+            const auto art = UiArt::RoundedRect(static_cast<int>(kRadius) * 3, static_cast<int>(kRadius) * 3, kRadius);
+            auto sliced = std::make_shared<eng::Sprite>(*art);
+            sliced->pixelsPerUnit = canvas.referencePixelsPerUnit * 0.5f;
+            sliced->border = {kRadius, kRadius, kRadius, kRadius};
+            image->SetSprite(std::move(sliced));
+            image->SetSliced(true);
+        }
+    }
+    RoundButtons(*box);
 }
 
 void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std::shared_ptr<eng::AudioClip>& click) {
     SettingsUIController* settings = SettingsUIController::Create(*canvas, click);
     SkinPopup* skins = SkinPopup::Create(*canvas, click);
-    RoundPanel(*settings);
-    RoundPanel(*skins);
+    const eng::Canvas& screen = *canvas->GetComponent<eng::Canvas>();
+    RoundPanel(*settings, screen);
+    RoundPanel(*skins, screen);
     scene.settingsPanel.Reset(settings);
     scene.skinPopup.Reset(skins);
     script.skinPopup.Reset(skins);
@@ -564,6 +587,8 @@ void BuildPanels(PlayScene& scene, GameObject* canvas, Script& script, const std
     scene.skinButton.Reset(CornerButton(top, "PenSet", false, "\xE2\x9C\x8E", // pencil
                                         Call(eng::Ref<SkinPopup>(skins), &SkinPopup::Show), click));
     GalleryPanel* gallery = GalleryPanel::Create(*canvas, click);
+    RoundPanel(*gallery, screen);
+    if (GameObject* viewer = gallery->gameObject().FindChild("Viewer")) RoundButtons(*viewer);
     scene.galleryPanel.Reset(gallery);
     scene.galleryButton.Reset(CornerButton(top, "Gallery", true, "\xE2\x96\xA6", // a square of small squares
                                            Call(eng::Ref<GalleryPanel>(gallery), &GalleryPanel::Show), click, 1));

@@ -7,13 +7,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/PointerClickHandler.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITween.h"
 #include "engine/ui/UiBuilder.h"
-#include "player/ButtonClickSoundEffect.h"
 #include "player/GalleryScroll.h"
+#include "player/PanelButton.h"
 #include "player/PictureStore.h"
 #include <algorithm>
 
@@ -33,25 +32,6 @@ constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
 constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
 constexpr eng::Color kShade{0.08f, 0.07f, 0.10f, 1.0f};
 constexpr float kCellInset = 8.0f;
-
-eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position, Vec2 size,
-                       eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
-    GameObject* go = GameObject::Create(name, &parent);
-    Place(*go, anchor, position, size);
-    go->AddComponent<eng::Image>()->SetColor(color);
-    auto* button = go->AddComponent<eng::Button>();
-    if (clickClip) {
-        auto* sound = go->AddComponent<ButtonClickSoundEffect>();
-        sound->clip = clickClip;
-        if (!dynamic_cast<eng::PointerClickHandler*>(sound))
-            button->onClick.AddListener([s = eng::Ref(sound)] {
-                if (s) s->OnPointerClick();
-            });
-    }
-    AddLabel(*go, "Caption", caption, {0.5f, 0.5f}, {}, size, size.y * 0.4f, eng::TextAnchor::MiddleCenter,
-             eng::Color::White());
-    return button;
-}
 
 // The largest size of the given aspect inside the box.
 Vec2 Fit(Vec2 box, float width, float height) {
@@ -147,14 +127,7 @@ void GalleryPanel::Rebuild() {
         button->onClick.AddListener([self = eng::Ref(this), i] {
             if (self) self->Open(i);
         });
-        if (click) {
-            auto* sound = o->AddComponent<ButtonClickSoundEffect>();
-            sound->clip = click;
-            if (!dynamic_cast<eng::PointerClickHandler*>(sound))
-                button->onClick.AddListener([s = eng::Ref(sound)] {
-                    if (s) s->OnPointerClick();
-                });
-        }
+        PanelButton::AddClickSound(*button, click);
         GameObject* p = GameObject::Create("Picture", o);
         parts.pictureRect.Reset(Place(*p, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {}, {10, 10}));
         auto* image = p->AddComponent<eng::Image>();
@@ -369,8 +342,8 @@ GalleryPanel* GalleryPanel::Create(GameObject& canvas, std::shared_ptr<eng::Audi
     self->emptyText->SetWrapMode(eng::HorizontalWrapMode::Wrap);
 
     const eng::Ref<GalleryPanel> panel(self);
-    self->closeButton =
-        AddButton(*box, "Close", "CLOSE", {0.5f, 0.0f}, {0.0f, 95.0f}, {320.0f, 120.0f}, kClose, clickClip);
+    self->closeButton = PanelButton::Add(*box, "Close", "CLOSE", {0.5f, 0.0f}, {0.0f, 95.0f}, {320.0f, 120.0f}, kClose,
+                                         48.0f, clickClip);
     self->closeButton->onClick.AddListener([panel] {
         if (panel) panel->Close();
     });
@@ -392,13 +365,13 @@ GalleryPanel* GalleryPanel::Create(GameObject& canvas, std::shared_ptr<eng::Audi
                                    eng::TextAnchor::MiddleCenter, eng::Color::White());
     self->viewerStatus = AddLabel(*viewer, "Status", "", {0.5f, 0.0f}, {0.0f, 395.0f}, {1000.0f, 70.0f}, 26.0f,
                                   eng::TextAnchor::MiddleCenter, {0.85f, 0.85f, 0.88f, 1.0f});
-    self->saveButton =
-        AddButton(*viewer, "Save", "SAVE", {0.5f, 0.0f}, {-180.0f, 270.0f}, {320.0f, 120.0f}, kOn, clickClip);
+    self->saveButton = PanelButton::Add(*viewer, "Save", "SAVE", {0.5f, 0.0f}, {-180.0f, 270.0f}, {320.0f, 120.0f}, kOn,
+                                        48.0f, clickClip);
     self->saveButton->onClick.AddListener([panel] {
         if (panel) panel->SaveShown();
     });
-    self->viewerCloseButton =
-        AddButton(*viewer, "Close", "CLOSE", {0.5f, 0.0f}, {180.0f, 270.0f}, {320.0f, 120.0f}, kClose, clickClip);
+    self->viewerCloseButton = PanelButton::Add(*viewer, "Close", "CLOSE", {0.5f, 0.0f}, {180.0f, 270.0f},
+                                               {320.0f, 120.0f}, kClose, 48.0f, clickClip);
     self->viewerCloseButton->onClick.AddListener([panel] {
         if (panel) panel->CloseViewer();
     });

@@ -7,12 +7,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/PointerClickHandler.h"
 #include "engine/ui/UITween.h"
 #include "player/AudioGroup.h"
 #include "player/AudioMaster.h"
-#include "player/ButtonClickSoundEffect.h"
 #include "player/OptionSettings.h"
+#include "player/PanelButton.h"
 #include <string>
 
 using eng::GameObject;
@@ -124,26 +123,6 @@ constexpr eng::Color kOn{0.38f, 0.74f, 0.47f, 1.0f};
 constexpr eng::Color kOff{0.74f, 0.72f, 0.75f, 1.0f};
 constexpr eng::Color kClose{0.93f, 0.45f, 0.40f, 1.0f};
 
-eng::Button* AddButton(GameObject& parent, const char* name, const char* caption, Vec2 anchor, Vec2 position, Vec2 size,
-                       eng::Color color, const std::shared_ptr<eng::AudioClip>& clickClip) {
-    GameObject* go = GameObject::Create(name, &parent);
-    Place(*go, anchor, position, size);
-    go->AddComponent<eng::Image>()->SetColor(color);
-    auto* button = go->AddComponent<eng::Button>();
-    if (clickClip) {
-        auto* click = go->AddComponent<ButtonClickSoundEffect>();
-        click->clip = clickClip;
-        // Wired by hand unless the effect already hears pointer clicks itself.
-        if (!dynamic_cast<eng::PointerClickHandler*>(click))
-            button->onClick.AddListener([sound = eng::Ref(click)] {
-                if (sound) sound->OnPointerClick();
-            });
-    }
-    AddLabel(*go, "Caption", caption, {0.5f, 0.5f}, {}, size, size.y * 0.45f, eng::TextAnchor::MiddleCenter,
-             eng::Color::White());
-    return button;
-}
-
 } // namespace
 
 SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip> clickClip) {
@@ -185,8 +164,10 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
     for (const Row& row : rows) {
         AddLabel(*box, row.label, row.label, {0.5f, 1.0f}, {-120.0f, y}, {280.0f, 80.0f}, 44.0f,
                  eng::TextAnchor::MiddleLeft, kInk);
-        eng::Button* on = AddButton(*box, "On", "ON", {0.5f, 1.0f}, {160.0f, y}, toggle, kOn, clickClip);
-        eng::Button* off = AddButton(*box, "Off", "OFF", {0.5f, 1.0f}, {160.0f, y}, toggle, kOff, clickClip);
+        eng::Button* on =
+            PanelButton::Add(*box, "On", "ON", {0.5f, 1.0f}, {160.0f, y}, toggle, kOn, toggle.y * 0.45f, clickClip);
+        eng::Button* off =
+            PanelButton::Add(*box, "Off", "OFF", {0.5f, 1.0f}, {160.0f, y}, toggle, kOff, toggle.y * 0.45f, clickClip);
         const auto setter = row.setter;
         const eng::Ref<SettingsUIController> panel(self);
         on->onClick.AddListener([panel, setter] {
@@ -200,8 +181,8 @@ SettingsUIController* SettingsUIController::Create(GameObject& canvas, std::shar
         y -= 150.0f;
     }
 
-    eng::Button* close =
-        AddButton(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 160.0f}, {280.0f, kMinControlSize}, kClose, clickClip);
+    eng::Button* close = PanelButton::Add(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 160.0f}, {280.0f, kMinControlSize},
+                                          kClose, kMinControlSize * 0.45f, clickClip);
     const eng::Ref<SettingsUIController> panel(self);
     close->onClick.AddListener([panel] {
         if (panel) panel->Close();

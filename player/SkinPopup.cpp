@@ -10,9 +10,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/PointerClickHandler.h"
 #include "engine/ui/UITween.h"
-#include "player/ButtonClickSoundEffect.h"
+#include "player/PanelButton.h"
 #include <algorithm>
 #include <cmath>
 
@@ -174,21 +173,8 @@ SkinPopup* SkinPopup::Create(GameObject& canvas, std::shared_ptr<eng::AudioClip>
     self->penSetCanvasGroup = penGroup;
     self->rect = boxRect;
 
-    GameObject* closeObject = GameObject::Create("Close", box);
-    Place(*closeObject, {0.5f, 0.0f}, {0.0f, 90.0f}, {280.0f, kMinControlSize});
-    closeObject->AddComponent<eng::Image>()->SetColor(kClose);
-    auto* close = closeObject->AddComponent<eng::Button>();
-    if (clickClip) {
-        auto* click = closeObject->AddComponent<ButtonClickSoundEffect>();
-        click->clip = std::move(clickClip);
-        // Wired by hand unless the effect already hears pointer clicks itself.
-        if (!dynamic_cast<eng::PointerClickHandler*>(click))
-            close->onClick.AddListener([sound = eng::Ref(click)] {
-                if (sound) sound->OnPointerClick();
-            });
-    }
-    eng::ui::AddLabel(*closeObject, "Caption", "OK", {0.5f, 0.5f}, {}, {280.0f, kMinControlSize}, 44.0f,
-                      eng::TextAnchor::MiddleCenter, Color::White());
+    eng::Button* close = PanelButton::Add(*box, "Close", "OK", {0.5f, 0.0f}, {0.0f, 90.0f}, {280.0f, kMinControlSize},
+                                          kClose, 44.0f, clickClip);
     const eng::Ref<SkinPopup> popup(self);
     close->onClick.AddListener([popup] {
         if (popup) popup->Close();

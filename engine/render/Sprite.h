@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Rect.h"
 #include "engine/core/Vec2.h"
+#include "engine/core/Vec4.h"
 #include "engine/render/Texture.h"
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ public:
     Vec2 pivot;
     float pixelsPerUnit;
     std::string name;
+    // Left, bottom, right and top edges in pixels that keep their size when an
+    // image draws the sprite sliced (rounded corners over any size).
+    Vec4 border;
 
     Vec2 Size() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
     // Texture coordinates of the rectangle's corners.

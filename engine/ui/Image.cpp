@@ -3,6 +3,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasSystem.h"
 #include "engine/ui/RectTransform.h"
+#include <algorithm>
 
 namespace eng {
 
@@ -15,6 +16,12 @@ void Image::SetSprite(std::shared_ptr<Sprite> s) {
 void Image::SetPreserveAspect(bool value) {
     if (value == preserveAspect) return;
     preserveAspect = value;
+    SetVerticesDirty();
+}
+
+void Image::SetSliced(bool value) {
+    if (value == sliced) return;
+    sliced = value;
     SetVerticesDirty();
 }
 
@@ -52,6 +59,28 @@ void Image::OnPopulateMesh(std::vector<UIVertex>& out, const Rect& rect, float, 
             const Vec2 c = rect.Center();
             min = c - size * 0.5f;
             max = c + size * 0.5f;
+        }
+        const Vec4 b = sprite->border;
+        if (sliced && !preserveAspect && b != Vec4{} && sprite->pixelsPerUnit > 0.0f) {
+            const Canvas* canvas = GetCanvas();
+            const float units = (canvas ? canvas->referencePixelsPerUnit : 100.0f) / sprite->pixelsPerUnit;
+            Vec4 edge = b * units;
+            const float fit = std::min({1.0f, edge.x + edge.z > 0.0f ? rect.width / (edge.x + edge.z) : 1.0f,
+                                        edge.y + edge.w > 0.0f ? rect.height / (edge.y + edge.w) : 1.0f});
+            edge = edge * std::max(fit, 0.0f);
+            const Vec2 texel{1.0f / static_cast<float>(sprite->texture->Width()),
+                             1.0f / static_cast<float>(sprite->texture->Height())};
+            const float xs[4] = {min.x, min.x + edge.x, max.x - edge.z, max.x};
+            const float ys[4] = {min.y, min.y + edge.y, max.y - edge.w, max.y};
+            const float us[4] = {uvMin.x, uvMin.x + b.x * texel.x, uvMax.x - b.z * texel.x, uvMax.x};
+            const float vs[4] = {uvMin.y, uvMin.y + b.y * texel.y, uvMax.y - b.w * texel.y, uvMax.y};
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) {
+                    if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue; // an edge of no width
+                    AddQuad(out, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, {us[col], vs[row]},
+                            {us[col + 1], vs[row + 1]}, VertexColor());
+                }
+            return;
         }
     }
     AddQuad(out, min, max, uvMin, uvMax, VertexColor());

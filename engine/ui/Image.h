@@ -14,6 +14,10 @@ public:
     // Keeps the sprite's proportions, centred in the rectangle.
     bool GetPreserveAspect() const { return preserveAspect; }
     void SetPreserveAspect(bool value);
+    // Nine pieces: the sprite's border edges keep their natural size (shrunk
+    // together when the rectangle is smaller than they are), the middle stretches.
+    bool GetSliced() const { return sliced; }
+    void SetSliced(bool value);
 
     // The sprite's size in canvas units: its pixels scaled by the canvas's
     // reference pixels per unit over the sprite's pixels per unit.
@@ -29,6 +33,7 @@ protected:
 private:
     std::shared_ptr<Sprite> sprite;
     bool preserveAspect = false;
+    bool sliced = false;
 };
 
 } // namespace eng

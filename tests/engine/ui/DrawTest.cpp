@@ -126,6 +126,56 @@ TEST_F(DrawScene, PreserveAspectFitsTheSpriteInside) {
     EXPECT_EQ(image->Vertices()[2].position, (Vec3{100, 50, 0}));
 }
 
+struct SlicedCase {
+    const char* name;
+    Vec2 size;           // of the image
+    Vec4 border;         // of the sprite, in pixels (left, bottom, right, top)
+    float unitsPerPixel; // canvas units one sprite pixel covers
+    size_t quads;
+    float left, right; // the first column's width and the last one's, in canvas units
+};
+
+TEST_F(DrawScene, SlicedImagesKeepTheirEdgesAndStretchTheMiddle) {
+    const SlicedCase cases[] = {
+        {"edges at their natural size", {200, 100}, {16, 16, 16, 16}, 1.0f, 9, 16, 16},
+        {"edges twice as large on a sprite of half the pixels per unit", {200, 100}, {16, 8, 4, 16}, 2.0f, 9, 32, 8},
+        {"too narrow: the edges shrink together, no middle column", {20, 100}, {16, 16, 16, 16}, 1.0f, 6, 10, 10},
+        {"no border: one quad", {200, 100}, {}, 1.0f, 1, 200, 200},
+    };
+    auto texture = std::make_shared<Texture2D>(64, 64);
+    for (const SlicedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image* image = scene.MakeImage(&canvas->gameObject(), "Panel", {}, c.size);
+        auto sprite = Sprite::FromTexture(texture, canvas->referencePixelsPerUnit / c.unitsPerPixel);
+        sprite->border = c.border;
+        image->SetSprite(sprite);
+        image->SetSliced(true);
+        scene.Frame();
+        const auto& v = image->Vertices();
+        ASSERT_EQ(v.size(), c.quads * 4);
+        // The first quad is the bottom left corner, the last one the top right.
+        const Vec3 lo = v.front().position;
+        EXPECT_EQ(lo, (Vec3{-c.size.x * 0.5f, -c.size.y * 0.5f, 0}));
+        EXPECT_FLOAT_EQ(v[2].position.x - lo.x, c.left);
+        EXPECT_FLOAT_EQ(c.size.x * 0.5f - v[v.size() - 4].position.x, c.right);
+        EXPECT_EQ(v[v.size() - 2].position, (Vec3{c.size.x * 0.5f, c.size.y * 0.5f, 0}));
+        EXPECT_EQ(v.front().uv0, (Vec2{0, 0}));
+        EXPECT_EQ(v[v.size() - 2].uv0, (Vec2{1, 1}));
+        if (c.quads == 9) {
+            // The corner shows exactly the border's pixels; the middle the texture between them.
+            EXPECT_EQ(v[2].uv0, (Vec2{c.border.x / 64.0f, c.border.y / 64.0f}));
+            EXPECT_EQ(v[4 * 4].uv0, (Vec2{c.border.x / 64.0f, c.border.y / 64.0f}));
+            EXPECT_EQ(v[4 * 4 + 2].uv0, (Vec2{1.0f - c.border.z / 64.0f, 1.0f - c.border.w / 64.0f}));
+            EXPECT_FLOAT_EQ(v[4 * 4 + 2].position.y - v[4 * 4].position.y,
+                            c.size.y - (c.border.y + c.border.w) * c.unitsPerPixel);
+        }
+        image->SetSliced(false);
+        scene.Frame();
+        EXPECT_EQ(image->Vertices().size(), 4u) << "not sliced: the sprite stretched whole";
+        image->gameObject().SetActive(false);
+    }
+}
+
 TEST_F(DrawScene, RebuildsOnlyWhenSomethingChanged) {
     Image* image = scene.MakeImage(&canvas->gameObject(), "Icon", {}, {100, 100});
     scene.Frame();
