@@ -1,4 +1,5 @@
 #include "engine/spline/Spline.h"
+#include <cstring>
 
 namespace eng {
 
@@ -46,6 +47,7 @@ Vec3 Spline::Bezier(Vec3 b0, Vec3 b1, Vec3 b2, Vec3 b3, float t) {
 }
 
 void Spline::SetPoints(std::span<const SplinePoint> localPoints, bool closedSpline) {
+    ++pointsVersion;
     points.clear();
     points.reserve(localPoints.size() + 1);
     for (const SplinePoint& p : localPoints) points.push_back(Constrain(p));
@@ -55,6 +57,7 @@ void Spline::SetPoints(std::span<const SplinePoint> localPoints, bool closedSpli
 
 void Spline::SetClosed(bool value) {
     if (value == closed) return;
+    ++pointsVersion;
     closed = value;
     if (points.empty()) return;
     if (closed) {
@@ -104,7 +107,26 @@ Vec3 Spline::EvaluateLocal(int segment, float t) const {
     return Bezier(a.position, a.position + a.outTangent, b.position + b.inTangent, b.position, t);
 }
 
+bool Spline::SamplesCurrent(SampledFrom& now) const {
+    now.steps = samplesPerSegment;
+    now.pointsVersion = pointsVersion;
+    now.depth = 0;
+    for (const Transform* t = &transform(); t; t = t->Parent()) {
+        if (now.depth == SampledFrom::kMaxDepth) {
+            now.depth = -1;
+            return false;
+        }
+        now.chain[now.depth++] = {t->localPosition, t->localRotation, t->localScale};
+    }
+    const SampledFrom& was = sampledFrom;
+    return was.depth == now.depth && was.steps == now.steps && was.pointsVersion == now.pointsVersion &&
+           std::memcmp(was.chain, now.chain, sizeof(SampledFrom::Local) * static_cast<size_t>(now.depth)) == 0;
+}
+
 void Spline::RebuildSamples() {
+    SampledFrom now;
+    if (SamplesCurrent(now)) return;
+    sampledFrom = now;
     samples.clear();
     if (points.empty()) return;
     const int steps = samplesPerSegment > 0 ? samplesPerSegment : 1;

@@ -1,7 +1,9 @@
 #pragma once
+#include "engine/core/Quaternion.h"
 #include "engine/core/Vec3.h"
 #include "engine/scene/Component.h"
 #include "engine/spline/SplinePoint.h"
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -41,6 +43,8 @@ public:
 
     // Takes the samples again from the current points and transform: each
     // segment from t = 0 in samplesPerSegment even steps of t, then the last point.
+    // Samples already taken from the same points, density and transform chain
+    // (every local value bit for bit) are kept as they are.
     void RebuildSamples();
     const std::vector<Vec3>& Samples() const { return samples; }
 
@@ -61,9 +65,27 @@ public:
     void Awake() override { RebuildSamples(); }
 
 private:
+    // What the samples were taken from: they are a function of the points,
+    // the density and the local values up the transform chain alone.
+    struct SampledFrom {
+        static constexpr int kMaxDepth = 6; // deeper chains always sample again
+        struct Local {
+            Vec3 position;
+            Quaternion rotation;
+            Vec3 scale;
+        };
+        Local chain[kMaxDepth];
+        int depth = -1; // -1: nothing kept
+        int steps = 0;
+        uint64_t pointsVersion = 0;
+    };
+    bool SamplesCurrent(SampledFrom& now) const;
+
     std::vector<SplinePoint> points;
     std::vector<Vec3> samples;
     bool closed = false;
+    uint64_t pointsVersion = 0;
+    SampledFrom sampledFrom;
 };
 
 } // namespace eng

@@ -2,8 +2,12 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/spline/Spline.h"
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 using namespace eng;
@@ -265,6 +269,126 @@ TEST_F(SplineTest, DefaultDensityKeepsLevelCurvesWithinHalfAPixel) {
         // The figure is meaningful: halving the density breaks the bound.
         EXPECT_GT(s.MaxChordError(Spline::kDefaultSamplesPerSegment / 2) * kPixelsPerUnit, px * 3.0f);
     }
+}
+
+
+// A spline whose samples were taken keeps them only while a rebuild would give
+// the very same: every change to its points, density or any local value up
+// its transform chain (or the chain itself) samples again, bit for bit as a
+// spline built fresh in the final state.
+struct KeptSamplesCase {
+    const char* name;
+    void (*change)(GameObject& top, GameObject& middle, Spline& s, GameObject& elsewhere);
+};
+
+const KeptSamplesCase kKeptSamplesCases[] = {
+    {"nothing", [](GameObject&, GameObject&, Spline&, GameObject&) {}},
+    {"own position", [](GameObject&, GameObject&, Spline& s, GameObject&) { s.transform().localPosition.x += 1; }},
+    {"own scale", [](GameObject&, GameObject&, Spline& s, GameObject&) { s.transform().localScale.y = 2; }},
+    {"parent rotation",
+     [](GameObject&, GameObject& m, Spline&, GameObject&) { m.transform.localRotation = Quaternion::FromZ(30); }},
+    {"grandparent position",
+     [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localPosition.y -= 7; }},
+    {"grandparent scale, z only", [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localScale.z = 3; }},
+    {"grandparent position to minus zero",
+     [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localPosition.z = -0.0f; }},
+    {"density", [](GameObject&, GameObject&, Spline& s, GameObject&) { s.samplesPerSegment = 7; }},
+    {"same points set again",
+     [](GameObject&, GameObject&, Spline& s, GameObject&) {
+         const std::vector<SplinePoint> p = s.Points();
+         s.SetPoints(p, s.IsClosed());
+     }},
+    {"other points",
+     [](GameObject&, GameObject&, Spline& s, GameObject&) {
+         s.SetPoints(std::vector<SplinePoint>{Point({1, 1}), Point({4, 2}), Point({0, 5})}, false);
+     }},
+    {"opened", [](GameObject&, GameObject&, Spline& s, GameObject&) { s.SetClosed(false); }},
+    {"world points written",
+     [](GameObject&, GameObject&, Spline& s, GameObject&) {
+         std::vector<SplinePoint> w = s.GetWorldPoints();
+         w[1].position.x += 0.5f;
+         s.SetWorldPoints(w);
+     }},
+    {"moved under another parent",
+     [](GameObject&, GameObject&, Spline& s, GameObject& e) { s.gameObject().SetParent(&e, false); }},
+    {"parent moved to the root", [](GameObject&, GameObject& m, Spline&, GameObject&) { m.SetParent(nullptr, false); }},
+    {"a parent put in between",
+     [](GameObject&, GameObject& m, Spline&, GameObject& e) {
+         e.SetParent(&m, false);
+         m.GetChild(0)->SetParent(&e, false);
+     }},
+};
+
+void PrintTo(const KeptSamplesCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptSamplesTest : public SplineTest, public ::testing::WithParamInterface<KeptSamplesCase> {
+protected:
+    // A new chain with the same local values and points.
+    std::vector<Vec3> Fresh(const Spline& s) {
+        std::vector<const Transform*> chain;
+        for (const Transform* t = &s.transform(); t; t = t->Parent()) chain.push_back(t);
+        GameObject* parent = nullptr;
+        for (size_t i = chain.size(); i-- > 1;) {
+            parent = GameObject::Create("copy", parent);
+            parent->transform.localPosition = chain[i]->localPosition;
+            parent->transform.localRotation = chain[i]->localRotation;
+            parent->transform.localScale = chain[i]->localScale;
+        }
+        Spline& copy = Make(parent);
+        copy.transform().localPosition = s.transform().localPosition;
+        copy.transform().localRotation = s.transform().localRotation;
+        copy.transform().localScale = s.transform().localScale;
+        copy.samplesPerSegment = s.samplesPerSegment;
+        copy.SetPoints(s.Points(), s.IsClosed());
+        copy.RebuildSamples();
+        return copy.Samples();
+    }
+};
+
+TEST_P(KeptSamplesTest, ARebuildGivesWhatAFreshSplineGives) {
+    GameObject* top = GameObject::Create("top");
+    top->transform.localPosition = {3, -2, 0};
+    top->transform.localScale = {1.5f, 1.5f, 1};
+    GameObject* middle = GameObject::Create("middle", top);
+    middle->transform.localRotation = Quaternion::FromZ(-20);
+    GameObject* elsewhere = GameObject::Create("elsewhere");
+    elsewhere->transform.localPosition = {-9, 4, 0};
+    elsewhere->transform.localRotation = Quaternion::FromZ(75);
+    Spline& s = Make(middle);
+    s.transform().localPosition = {0.25f, 0.5f, 0};
+    s.samplesPerSegment = 5;
+    s.SetPoints(Ellipse(4, 3), true);
+    s.RebuildSamples();
+    const std::vector<Vec3> first = s.Samples();
+    s.RebuildSamples();
+    ASSERT_EQ(s.Samples(), first);
+
+    GetParam().change(*top, *middle, s, *elsewhere);
+    s.RebuildSamples();
+    const std::vector<Vec3> expected = Fresh(s);
+    ASSERT_EQ(s.Samples().size(), expected.size());
+    EXPECT_EQ(std::memcmp(s.Samples().data(), expected.data(), expected.size() * sizeof(Vec3)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, KeptSamplesTest, ::testing::ValuesIn(kKeptSamplesCases),
+                         [](const ::testing::TestParamInfo<KeptSamplesCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// Past the depth the samples keep track of, a change at the top still shows.
+TEST_F(SplineTest, AChangeAtTheTopOfADeepChainSamplesAgain) {
+    GameObject* top = GameObject::Create("0");
+    GameObject* parent = top;
+    for (int i = 1; i < 10; ++i) parent = GameObject::Create(std::to_string(i), parent);
+    Spline& s = Make(parent);
+    s.SetPoints(std::vector<SplinePoint>{Point({0, 0}), Point({10, 0})}, false);
+    s.RebuildSamples();
+    top->transform.localPosition = {0, 5, 0};
+    s.RebuildSamples();
+    EXPECT_EQ(s.Samples().back(), Vec3(10, 5, 0));
 }
 
 } // namespace
