@@ -34,4 +34,33 @@ void MemberText(E value, const std::array<std::string_view, N>& names, std::stri
     else out = std::to_string(i);
 }
 
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+    using Record = C;
+};
+
+// A property that reads an enumeration member as its name in `Names` (see MemberText).
+template <auto Member, const auto& Names>
+constexpr RecordProperty EnumProperty(std::string_view name) {
+    using R = typename MemberOf<decltype(Member)>::Record;
+    return {name, [](const void* p, std::string& t) {
+                MemberText(static_cast<const R*>(p)->*Member, Names, t);
+                return true;
+            }};
+}
+
+// A property that reads an optional text member; absent while it is empty.
+template <auto Member>
+constexpr RecordProperty OptionalTextProperty(std::string_view name) {
+    using R = typename MemberOf<decltype(Member)>::Record;
+    return {name, [](const void* p, std::string& t) {
+                const auto& value = static_cast<const R*>(p)->*Member;
+                if (!value) return false;
+                t = *value;
+                return true;
+            }};
+}
+
 } // namespace Analytics
