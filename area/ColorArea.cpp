@@ -158,26 +158,16 @@ void ColorArea::CreateRenderTexture(Vec2 areaSize) {
     const int width = TextureSide(areaSize.x * texelsPerUnit);
     const int height = TextureSide(areaSize.y * texelsPerUnit);
     renderTexture = eng::RenderTexture::GetTemporary(width, height, eng::RenderTextureFormat::Default);
-    if (renderTexture && !renderTexture->Create())
+    if (eng::RenderTexture* t = renderTexture.Get(); t && !t->Create())
         eng::Log::Warning("ColorArea: paint texture storage could not be created for " + gameObject().name);
     released = false;
 }
 
+// Taken from the pool means given back, created or not. Materials that still
+// hold the handle sample nothing from then on, whoever borrows the slot next.
 void ColorArea::ReleaseRenderTexture() {
-    if (!renderTexture) return;
-    // Taken from the pool means given back, created or not; nothing here reads
-    // the texture itself, which the pool may already have dropped at shutdown.
-    if (colorMaterial && colorMaterial->GetTexture(shaderId_MainTex).get() == renderTexture)
-        colorMaterial->SetTexture(shaderId_MainTex, nullptr);
-    if (eng::MeshRenderer* r = meshRenderer.Get())
-        if (const auto& m = r->GetSharedMaterial(); m && m->GetTexture(shaderId_MainTex).get() == renderTexture)
-            m->SetTexture(shaderId_MainTex, nullptr);
     eng::RenderTexture::ReleaseTemporary(renderTexture);
-    renderTexture = nullptr;
-}
-
-std::shared_ptr<eng::Texture> ColorArea::PaintTexture() const {
-    return std::shared_ptr<eng::Texture>(std::shared_ptr<eng::Texture>(), renderTexture);
+    renderTexture = {};
 }
 
 void ColorArea::BuildBound(std::span<const std::vector<Vec2>> psList) {
@@ -293,7 +283,7 @@ void ColorArea::CheckAreaPoints(Vec2 start, Vec2 end, float radius) {
 }
 
 void ColorArea::LateUpdate() {
-    if (renderTexture && renderTexture->ContentsLost()) RestorePaint();
+    if (const eng::RenderTexture* t = renderTexture.Get(); t && t->ContentsLost()) RestorePaint();
     if (isFilled || !tempDrawMesh) return;
     const float grow = GetEngine().time.deltaTime * kGrowthPerSecond;
     for (size_t i = 0; i < tempDrawSegments.size();) {
@@ -318,10 +308,11 @@ void ColorArea::LateUpdate() {
 
 void ColorArea::Bake(const std::vector<DrawSegment>& pieces) {
     BuildDrawMesh(pieces, *snapDrawMesh);
-    if (!drawMaterial || !renderTexture) return;
+    eng::RenderTexture* target = renderTexture.Get();
+    if (!drawMaterial || !target) return;
     drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
     eng::Graphics::SetPass(*drawMaterial, 0);
-    const eng::RenderTargetScope into(renderTexture);
+    const eng::RenderTargetScope into(target);
     eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
 }
 
@@ -404,10 +395,11 @@ void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& ta
 }
 
 void ColorArea::ClearPaintTexture(Color color) {
-    if (!renderTexture) return;
-    const eng::RenderTargetScope into(renderTexture);
+    eng::RenderTexture* target = renderTexture.Get();
+    if (!target) return;
+    const eng::RenderTargetScope into(target);
     eng::Graphics::ClearColor(color);
-    renderTexture->MarkContentsRestored(); // the whole texture is known again
+    target->MarkContentsRestored(); // the whole texture is known again
 }
 
 void ColorArea::Fill() {

@@ -64,7 +64,7 @@ public:
     const std::shared_ptr<eng::Mesh>& AreaMesh() const { return mesh; }
     const std::shared_ptr<eng::Mesh>& TempDrawMesh() const { return tempDrawMesh; }
     const std::shared_ptr<eng::Mesh>& SnapDrawMesh() const { return snapDrawMesh; } // drawn by no renderer, only baked
-    eng::RenderTexture* PaintTarget() const { return renderTexture; }
+    eng::RenderTexture* PaintTarget() const { return renderTexture.Get(); }
     const std::vector<DrawSegment>& TempDrawSegments() const { return tempDrawSegments; }
     const std::vector<DrawSegment>& SnapDrawSegments() const { return snapDrawSegments; } // empty between frames
     eng::Vec2 Center() const { return center; }
@@ -77,8 +77,8 @@ public:
 
     // The running pattern pulse (inactive when the pattern is off).
     const eng::Tween& PatternTween() const { return patternTween; }
-    // The paint texture as a material value (shares no ownership: the pool keeps it).
-    std::shared_ptr<eng::Texture> PaintTexture() const;
+    // The paint texture as a material value: reads empty once the area gives it back.
+    const eng::RenderTextureHandle& PaintTexture() const { return renderTexture; }
 
     void LateUpdate() override;
     void OnDestroy() override;
@@ -86,7 +86,7 @@ public:
 private:
     // --- built by Initialize ---
     std::shared_ptr<eng::Mesh> mesh;
-    eng::RenderTexture* renderTexture = nullptr; // borrowed from the temporary pool
+    eng::RenderTextureHandle renderTexture; // borrowed from the temporary pool
     std::shared_ptr<eng::Mesh> tempDrawMesh;
     std::shared_ptr<eng::Mesh> snapDrawMesh; // drawn by no renderer, only baked
     std::vector<DrawSegment> tempDrawSegments;

@@ -132,7 +132,7 @@ struct LevelScene {
     SdlWindow window;
     std::unique_ptr<Engine> engine;
     GlRenderBackend* backend = nullptr;
-    std::vector<RenderTexture*> paints;
+    std::vector<RenderTextureHandle> paints;
     int drawables = 0;
     bool ok = false;
 
@@ -170,12 +170,13 @@ struct LevelScene {
             const Vec2 c{-36.0f + 24.0f * static_cast<float>(i % 4), -60.0f + 40.0f * static_cast<float>(i / 4)};
             std::vector<Vec2> ring;
             auto mesh = Ring(c, 11.0f, 96, &ring);
-            RenderTexture* paint = rs.GetTemporary(128, 128, RenderTextureFormat::Default);
+            const RenderTextureHandle lent = rs.GetTemporary(128, 128, RenderTextureFormat::Default);
+            RenderTexture* paint = lent.Get();
             paint->Create();
-            paints.push_back(paint);
+            paints.push_back(lent);
             MeshRenderer* area = AddMesh(mesh, i == 5 ? mask : ink, -100 + 3 * i);
             MaterialPropertyBlock block;
-            block.SetTexture(Shader::PropertyToID("_MainTex"), std::shared_ptr<Texture>(paint, [](Texture*) {}));
+            block.SetTexture(Shader::PropertyToID("_MainTex"), lent);
             area->SetPropertyBlock(block);
             GameObject* go = GameObject::Create("decor");
             auto* line = go->AddComponent<LineRenderer>();
@@ -261,7 +262,7 @@ struct LevelScene {
 
     ~LevelScene() {
         if (engine)
-            for (RenderTexture* t : paints) engine->GetSystem<RenderSystem>().ReleaseTemporary(t);
+            for (const RenderTextureHandle& t : paints) engine->GetSystem<RenderSystem>().ReleaseTemporary(t);
         engine.reset();
     }
 };

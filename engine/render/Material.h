@@ -32,10 +32,13 @@ public:
     void SetVector(int id, Vec4 v) { values.SetVector(id, v); }
     void SetColor(int id, Color c) { values.SetColor(id, c); }
     void SetTexture(int id, std::shared_ptr<Texture> t) { values.SetTexture(id, std::move(t)); }
+    void SetTexture(int id, const RenderTextureHandle& pooled) { values.SetTexture(id, pooled); }
     float GetFloat(int id) const { return values.GetFloat(id); }
     Vec4 GetVector(int id) const { return values.GetVector(id); }
     Color GetColor(int id) const { return values.GetColor(id); }
     std::shared_ptr<Texture> GetTexture(int id) const { return values.GetTexture(id); }
+    RenderTextureHandle GetTextureHandle(int id) const { return values.GetTextureHandle(id); }
+    const Texture* GetSampledTexture(int id) const { return values.GetSampledTexture(id); }
     bool HasProperty(int id) const { return values.HasProperty(id); }
 
     void SetFloat(std::string_view n, float v) { SetFloat(Shader::PropertyToID(n), v); }
@@ -43,6 +46,9 @@ public:
     void SetVector(std::string_view n, Vec4 v) { SetVector(Shader::PropertyToID(n), v); }
     void SetTexture(std::string_view n, std::shared_ptr<Texture> t) {
         SetTexture(Shader::PropertyToID(n), std::move(t));
+    }
+    void SetTexture(std::string_view n, const RenderTextureHandle& pooled) {
+        SetTexture(Shader::PropertyToID(n), pooled);
     }
 
     const MaterialPropertyBlock& Values() const { return values; }

@@ -8,7 +8,14 @@
 
 namespace eng {
 
-RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<NullRenderBackend>()) {
+namespace {
+// Handles name their system by id, so a handle that outlives its engine reads empty.
+thread_local std::vector<RenderSystem*> liveSystems;
+thread_local uint32_t nextSystemId = 1;
+} // namespace
+
+RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<NullRenderBackend>()), id(nextSystemId++) {
+    liveSystems.push_back(this);
     renderers.reserve(256);
     active.reserve(256);
     sorted.reserve(256);
@@ -16,7 +23,10 @@ RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<Null
     sortedCameras.reserve(4);
 }
 
-RenderSystem::~RenderSystem() { Shutdown(engine); }
+RenderSystem::~RenderSystem() {
+    Shutdown(engine);
+    std::erase(liveSystems, this);
+}
 
 void RenderSystem::Shutdown(Engine&) {
     for (auto& e : pool)
@@ -47,28 +57,37 @@ Camera* RenderSystem::MainCamera() const {
     return best;
 }
 
-RenderTexture* RenderSystem::GetTemporary(int w, int h, RenderTextureFormat format) {
-    for (auto& e : pool)
-        if (!e.inUse && e.texture->Width() == w && e.texture->Height() == h && e.texture->Format() == format) {
-            e.inUse = true;
-            return e.texture.get();
-        }
-    pool.push_back({std::make_unique<RenderTexture>(w, h, format), true});
-    return pool.back().texture.get();
+RenderTextureHandle RenderSystem::GetTemporary(int w, int h, RenderTextureFormat format) {
+    size_t slot = 0;
+    while (slot < pool.size() && !(pool[slot].generation == 0 && pool[slot].texture->Width() == w &&
+                                   pool[slot].texture->Height() == h && pool[slot].texture->Format() == format))
+        ++slot;
+    if (slot == pool.size()) pool.push_back({std::make_unique<RenderTexture>(w, h, format), 0});
+    pool[slot].generation = ++lastGeneration;
+    return RenderTextureHandle(id, static_cast<uint32_t>(slot), pool[slot].generation);
 }
 
-void RenderSystem::ReleaseTemporary(RenderTexture* t) {
-    for (auto& e : pool)
-        if (e.texture.get() == t) {
-            e.inUse = false;
-            if (currentTarget == t) SetRenderTarget(nullptr);
-            return;
-        }
+void RenderSystem::ReleaseTemporary(const RenderTextureHandle& handle) {
+    RenderTexture* t = handle.system == id ? Resolve(handle) : nullptr;
+    if (!t) return;
+    pool[handle.slot].generation = 0;
+    if (currentTarget == t) SetRenderTarget(nullptr);
+}
+
+RenderTexture* RenderSystem::Resolve(const RenderTextureHandle& handle) {
+    if (handle.system == 0 || handle.generation == 0) return nullptr;
+    for (RenderSystem* s : liveSystems) {
+        if (s->id != handle.system) continue;
+        if (handle.slot >= s->pool.size()) return nullptr;
+        const PoolEntry& e = s->pool[handle.slot];
+        return e.generation == handle.generation ? e.texture.get() : nullptr;
+    }
+    return nullptr;
 }
 
 size_t RenderSystem::PooledInUse() const {
     size_t n = 0;
-    for (const auto& e : pool) n += e.inUse ? 1 : 0;
+    for (const auto& e : pool) n += e.generation != 0 ? 1 : 0;
     return n;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTextureHandle.h"
 #include "engine/scene/EngineSystem.h"
 #include <cstdint>
 #include <memory>
@@ -48,9 +49,13 @@ public:
     // How many frames had to sort the renderers again (one was added, or an order changed).
     uint64_t RendererSorts() const { return renderSorts; }
 
-    // Temporary render textures, reused by size and format.
-    RenderTexture* GetTemporary(int w, int h, RenderTextureFormat format);
-    void ReleaseTemporary(RenderTexture* t);
+    // Temporary render textures, reused by size and format. Giving one back
+    // empties every handle on it; giving back an empty or stale handle does nothing.
+    RenderTextureHandle GetTemporary(int w, int h, RenderTextureFormat format);
+    void ReleaseTemporary(const RenderTextureHandle& handle);
+    // The lent texture a handle names, or nullptr once given back or when its
+    // system is gone.
+    static RenderTexture* Resolve(const RenderTextureHandle& handle);
     size_t PooledCount() const { return pool.size(); }
     size_t PooledInUse() const;
 
@@ -67,7 +72,7 @@ public:
 private:
     struct PoolEntry {
         std::unique_ptr<RenderTexture> texture;
-        bool inUse = false;
+        uint32_t generation = 0; // of the present loan; 0 while in the pool
     };
 
     Engine& engine;
@@ -79,6 +84,9 @@ private:
     std::vector<Camera*> sortedCameras;
     std::vector<RenderOverlay*> overlays;
     std::vector<PoolEntry> pool;
+    // Never repeats within a system, so no later loan can answer to an old handle.
+    uint32_t lastGeneration = 0;
+    const uint32_t id;
     RenderTexture* currentTarget = nullptr;
     int screenWidth = 720;
     int screenHeight = 1280;

@@ -38,12 +38,12 @@ void RenderTexture::Release() {
     if (Engine::HasCurrent()) Engine::Current().GetSystem<RenderSystem>().Backend().ReleaseRenderTexture(*this);
 }
 
-RenderTexture* RenderTexture::GetTemporary(int w, int h, RenderTextureFormat f) {
+RenderTextureHandle RenderTexture::GetTemporary(int w, int h, RenderTextureFormat f) {
     SB_CHECK(Engine::HasCurrent(), "RenderTexture::GetTemporary with no engine");
     return Engine::Current().GetSystem<RenderSystem>().GetTemporary(w, h, f);
 }
 
-void RenderTexture::ReleaseTemporary(RenderTexture* t) {
+void RenderTexture::ReleaseTemporary(const RenderTextureHandle& t) {
     if (t && Engine::HasCurrent()) Engine::Current().GetSystem<RenderSystem>().ReleaseTemporary(t);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/render/RenderTextureHandle.h"
 #include "engine/render/Texture.h"
 #include <cstdint>
 
@@ -22,8 +23,9 @@ public:
     static size_t CreatedCount();
 
     // From the engine's pool of temporary targets (reused by size and format).
-    static RenderTexture* GetTemporary(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default);
-    static void ReleaseTemporary(RenderTexture* texture);
+    // Giving one back empties every handle on it.
+    static RenderTextureHandle GetTemporary(int w, int h, RenderTextureFormat format = RenderTextureFormat::Default);
+    static void ReleaseTemporary(const RenderTextureHandle& texture);
 
     // Bumped by each draw into the texture (null backend records it; tests read it).
     uint64_t drawCount = 0;

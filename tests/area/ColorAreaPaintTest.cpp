@@ -216,7 +216,8 @@ TEST_F(ColorAreaPaint, PieceGrowsForTwoThirdsOfASecondAndIsBakedTheFrameAfter) {
         {"12 fps", 1.0f / 12.0f, 8},
         {"24 fps", 1.0f / 24.0f, 16},
     };
-    eng::RenderTexture* other = eng::RenderTexture::GetTemporary(32, 32);
+    const eng::RenderTextureHandle lent = eng::RenderTexture::GetTemporary(32, 32);
+    eng::RenderTexture* other = lent.Get();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         area->ResetState();
@@ -265,7 +266,7 @@ TEST_F(ColorAreaPaint, PieceGrowsForTwoThirdsOfASecondAndIsBakedTheFrameAfter) {
         EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 1);
     }
     eng::Graphics::SetRenderTarget(nullptr);
-    eng::RenderTexture::ReleaseTemporary(other);
+    eng::RenderTexture::ReleaseTemporary(lent);
 }
 
 TEST_F(ColorAreaPaint, AtSixtyFramesASecondThePieceIsBakedTheFrameAfterItIsFull) {

@@ -70,10 +70,10 @@ TEST_F(ColorAreaSetup, PaintTextureIsCreatedClearedWhiteAndBoundOnTheSharedMater
         }
     EXPECT_EQ(Render().RenderTarget(), nullptr); // the previous target is back
 
-    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), rt);
+    EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), rt);
     // The last area set up wins the shared binding.
     ColorArea* second = MakeArea(Rectangle({0, 0}, 3, 3));
-    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), second->PaintTarget());
+    EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), second->PaintTarget());
 }
 
 TEST_F(ColorAreaSetup, SeveralPolygonsOffsetLaterIndicesAndShareOneBound) {
@@ -243,9 +243,9 @@ TEST_F(ColorAreaPattern, DisablingStopsWhereItIsHidesAndBindsTheAreasOwnTexture)
 
     b->SetPatternEnabled(false);
     // Both areas share the material (bound to the last one set up) yet each shows its own texture.
-    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId).get(), b->PaintTarget());
-    EXPECT_EQ(a->meshRenderer->PropertyBlock().GetTexture(kMainTexId).get(), a->PaintTarget());
-    EXPECT_EQ(b->meshRenderer->PropertyBlock().GetTexture(kMainTexId).get(), b->PaintTarget());
+    EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), b->PaintTarget());
+    EXPECT_EQ(a->meshRenderer->PropertyBlock().GetSampledTexture(kMainTexId), a->PaintTarget());
+    EXPECT_EQ(b->meshRenderer->PropertyBlock().GetSampledTexture(kMainTexId), b->PaintTarget());
     EXPECT_NE(a->PaintTarget(), b->PaintTarget());
 }
 
@@ -288,6 +288,7 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     const std::shared_ptr<eng::Mesh> mesh = area->AreaMesh(), temp = area->TempDrawMesh(), snap = area->SnapDrawMesh();
     ASSERT_GT(temp->VertexCount(), 0u);
     eng::RenderTexture* rt = area->PaintTarget();
+    const eng::RenderTextureHandle given = area->PaintTexture();
     ASSERT_EQ(Render().PooledInUse(), 1u);
 
     engine.DestroyImmediate(&area->gameObject());
@@ -295,12 +296,16 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     EXPECT_EQ(mesh->VertexCount(), 0u);
     EXPECT_EQ(temp->VertexCount(), 0u);
     EXPECT_EQ(snap->VertexCount(), 0u);
-    // No shared material keeps pointing at a texture the pool may hand to someone else.
-    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId), nullptr);
+    // The shared material still holds the handle, which reads empty: it samples nothing.
+    EXPECT_EQ(assets.colorMaterial->GetTextureHandle(kMainTexId), given);
+    EXPECT_FALSE(given);
+    EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), nullptr);
 
-    // The next area of that size reuses the pooled texture.
+    // The next area of that size reuses the pooled texture under a new handle.
     ColorArea* next = MakeArea(Rectangle({0, 0}, 30, 20));
     EXPECT_EQ(next->PaintTarget(), rt);
+    EXPECT_FALSE(given) << "the old handle does not reach the new area's paint";
+    EXPECT_FALSE(next->PaintTexture() == given);
 }
 
 TEST_F(ColorAreaSetup, MissingEditorReferencesAreReportedAndPaintingStillRuns) {
@@ -336,7 +341,7 @@ TEST(ColorAreaLifetime, EngineShutdownWithLiveAreas) {
     }
     engine->Frame(1.0f / 60.0f);
     engine.reset();
-    EXPECT_EQ(assets.colorMaterial->GetTexture(kMainTexId), nullptr);
+    EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), nullptr) << "a handle outliving its engine";
 }
 
 } // namespace

@@ -343,7 +343,7 @@ void GlRenderBackend::SetUniforms(GlProgram& program, const Material& material, 
         if (u.type == SAMPLER_2D) {
             const Texture* t = nullptr;
             if (mainTexture && u.propertyId == kMainTexId) t = mainTexture;
-            else if (prop && prop->kind == PropertyKind::Texture) t = prop->texture.get();
+            else if (prop) t = prop->Sampled();
             BindTexture(u.textureUnit, t ? TextureFor(t, u.textureUnit) : whiteTexture);
             continue;
         }

@@ -43,6 +43,13 @@ const Misuse kMisuses[] = {
          engine.DestroyImmediate(ref.Get());
          (void)ref->name;
      }},
+    {"pooled texture after giving it back", "render texture handle used after its texture went back",
+     [] {
+         Engine engine;
+         const RenderTextureHandle paint = RenderTexture::GetTemporary(8, 8);
+         RenderTexture::ReleaseTemporary(paint);
+         (void)paint->Width();
+     }},
 };
 
 } // namespace
@@ -61,6 +68,8 @@ TEST(CheckTest, KeptInvariantsPass) {
     Ref<GameObject> ref(child);
     EXPECT_EQ(parent->GetChild(0), child);
     EXPECT_EQ(&ref->name, &child->name);
+    const RenderTextureHandle paint = RenderTexture::GetTemporary(8, 8);
+    EXPECT_EQ(paint->Width(), 8);
     EXPECT_EQ(&Engine::Current(), &engine);
     engine.GetSystem<Input>().QueueTouch(4, TouchEvent::Down, {1, 2});
     engine.Frame(0.016f);

@@ -429,7 +429,8 @@ TEST_F(GlBackendTest, ReadPixelsRowsRunBottomUp) {
 }
 
 TEST_F(GlBackendTest, ImmediateDrawingUsesTheMeshPositionsAsClipSpace) {
-    eng::RenderTexture* target = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    const eng::RenderTextureHandle lent = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    eng::RenderTexture* target = lent.Get();
     auto material = kit::MakeMaterial("Sprite", kRed);
     auto leftHalf = kit::Quad({-0.5f, 0}, {1, 2});
     eng::Graphics::SetRenderTarget(target);
@@ -442,7 +443,7 @@ TEST_F(GlBackendTest, ImmediateDrawingUsesTheMeshPositionsAsClipSpace) {
     EXPECT_EQ(shot.At(4, 16)[0], 255);
     EXPECT_EQ(shot.At(28, 16)[2], 255);
     EXPECT_EQ(shot.At(28, 16)[0], 0);
-    Render().ReleaseTemporary(target);
+    Render().ReleaseTemporary(lent);
 }
 
 TEST_F(GlBackendTest, SingleChannelTargetsClearAndReadBack) {
@@ -458,19 +459,48 @@ TEST_F(GlBackendTest, SingleChannelTargetsClearAndReadBack) {
 }
 
 TEST_F(GlBackendTest, RenderTextureDrawnIntoShowsOnASprite) {
-    eng::RenderTexture* paint = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
-    eng::Graphics::SetRenderTarget(paint);
+    const eng::RenderTextureHandle paint = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    eng::Graphics::SetRenderTarget(paint.Get());
     eng::Graphics::ClearColor(kGreen);
     eng::Graphics::SetRenderTarget(nullptr);
     auto material = std::make_shared<eng::Material>("AreaPaint");
     kit::AddMesh("area", kit::Quad({0, 0}, {6, 6}), material);
     eng::Screenshot shot = Frame();
     EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), Color::White())) << "no paint texture bound yet: white";
-    material->SetTexture("_MainTex", std::shared_ptr<eng::Texture>(paint, [](eng::Texture*) {}));
+    material->SetTexture("_MainTex", paint);
     shot = Frame();
     EXPECT_TRUE(ColorNear(PixelAt(shot, {0, 0}), kGreen));
-    material->SetTexture("_MainTex", nullptr);
     Render().ReleaseTemporary(paint);
+}
+
+// A material left holding a paint texture that went back to the pool samples
+// white, also once the same storage is lent out again and painted.
+TEST_F(GlBackendTest, AGivenBackPaintTextureSamplesWhiteEvenWhenItsStorageIsLentAgain) {
+    const eng::RenderTextureHandle first = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    eng::Graphics::SetRenderTarget(first.Get());
+    eng::Graphics::ClearColor(kGreen);
+    eng::Graphics::SetRenderTarget(nullptr);
+    auto kept = std::make_shared<eng::Material>("AreaPaint");
+    kept->SetTexture("_MainTex", first);
+    kit::AddMesh("kept", kit::Quad({-4, 0}, {3, 3}), kept);
+    ASSERT_TRUE(ColorNear(PixelAt(Frame(), {-4, 0}), kGreen));
+
+    eng::RenderTexture* storage = first.Get();
+    Render().ReleaseTemporary(first);
+    EXPECT_TRUE(ColorNear(PixelAt(Frame(), {-4, 0}), Color::White())) << "given back";
+
+    const eng::RenderTextureHandle second = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    ASSERT_EQ(second.Get(), storage) << "the pool lends the same storage again";
+    eng::Graphics::SetRenderTarget(second.Get());
+    eng::Graphics::ClearColor(kRed);
+    eng::Graphics::SetRenderTarget(nullptr);
+    auto next = std::make_shared<eng::Material>("AreaPaint");
+    next->SetTexture("_MainTex", second);
+    kit::AddMesh("next", kit::Quad({4, 0}, {3, 3}), next);
+    const eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-4, 0}), Color::White())) << "the old holder does not see the new paint";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {4, 0}), kRed));
+    Render().ReleaseTemporary(second);
 }
 
 TEST_F(GlBackendTest, CameraViewportLimitsItsClear) {
@@ -508,13 +538,14 @@ TEST_F(GlBackendTest, RecoveringFromALostContextRebuildsEverythingFromItsOwnData
     auto material = kit::MakeMaterial("Sprite");
     material->SetTexture("_MainTex", Solid(kGreen));
     kit::AddMesh("textured", kit::Quad({-4, 0}, {3, 3}), material);
-    eng::RenderTexture* paint = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    const eng::RenderTextureHandle lent = Render().GetTemporary(32, 32, eng::RenderTextureFormat::Default);
+    eng::RenderTexture* paint = lent.Get();
     ASSERT_TRUE(paint->Create());
     eng::Graphics::SetRenderTarget(paint);
     eng::Graphics::ClearColor(kRed);
     eng::Graphics::SetRenderTarget(nullptr);
     auto painted = std::make_shared<eng::Material>("AreaPaint");
-    painted->SetTexture("_MainTex", std::shared_ptr<eng::Texture>(paint, [](eng::Texture*) {}));
+    painted->SetTexture("_MainTex", lent);
     kit::AddMesh("painted", kit::Quad({4, 0}, {3, 3}), painted);
     const eng::Screenshot before = Frame();
     ASSERT_TRUE(ColorNear(PixelAt(before, {-4, 0}), kGreen));
@@ -541,8 +572,7 @@ TEST_F(GlBackendTest, RecoveringFromALostContextRebuildsEverythingFromItsOwnData
     EXPECT_FALSE(paint->ContentsLost());
     after = Frame();
     EXPECT_TRUE(ColorNear(PixelAt(after, {4, 0}), kBlue));
-    painted->SetTexture("_MainTex", nullptr);
-    Render().ReleaseTemporary(paint);
+    Render().ReleaseTemporary(lent);
 }
 
 // A restored context starts from GL's own defaults, whatever the backend had

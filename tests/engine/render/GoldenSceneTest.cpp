@@ -33,10 +33,6 @@ const Color kGuide{0.72f, 0.72f, 0.75f, 1.0f};
 const Color kPink{0.93f, 0.42f, 0.55f, 1.0f};
 const Color kYellow{0.98f, 0.80f, 0.25f, 1.0f};
 
-std::shared_ptr<eng::Texture> Borrow(eng::RenderTexture* t) {
-    return std::shared_ptr<eng::Texture>(t, [](eng::Texture*) {});
-}
-
 } // namespace
 
 class GoldenSceneTest : public GlTest {
@@ -48,7 +44,7 @@ protected:
     }
 
     void TearDown() override {
-        for (eng::RenderTexture* t : borrowed) Render().ReleaseTemporary(t);
+        for (const eng::RenderTextureHandle& t : borrowed) Render().ReleaseTemporary(t);
         GlTest::TearDown();
     }
 
@@ -58,7 +54,7 @@ protected:
         std::vector<Vec2> ring;
         Vec2 center, size;
         std::shared_ptr<eng::Mesh> mesh;
-        eng::RenderTexture* paint = nullptr;
+        eng::RenderTextureHandle paint;
         eng::MeshRenderer* renderer = nullptr;
     };
 
@@ -70,12 +66,12 @@ protected:
         a.paint = Render().GetTemporary(128, 128, eng::RenderTextureFormat::Default);
         borrowed.push_back(a.paint);
         eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
-        eng::Graphics::SetRenderTarget(a.paint);
+        eng::Graphics::SetRenderTarget(a.paint.Get());
         eng::Graphics::ClearColor(Color::White());
         eng::Graphics::SetRenderTarget(previous);
         a.renderer = kit::AddMesh("area", a.mesh, std::make_shared<eng::Material>(shader), order);
         eng::MaterialPropertyBlock block;
-        block.SetTexture(eng::Shader::PropertyToID("_MainTex"), Borrow(a.paint));
+        block.SetTexture(eng::Shader::PropertyToID("_MainTex"), a.paint);
         a.renderer->SetPropertyBlock(block);
         return a;
     }
@@ -86,7 +82,7 @@ protected:
         draw->SetVector("_CenterSize", eng::Vec4{a.center.x, a.center.y, a.size.x, a.size.y});
         auto mesh = kit::Strokes(strokes, halfWidth);
         eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
-        eng::Graphics::SetRenderTarget(a.paint);
+        eng::Graphics::SetRenderTarget(a.paint.Get());
         eng::Graphics::SetPass(*draw, 0);
         eng::Graphics::DrawMeshNow(*mesh);
         eng::Graphics::SetRenderTarget(previous);
@@ -119,7 +115,7 @@ protected:
         return sr;
     }
 
-    std::vector<eng::RenderTexture*> borrowed;
+    std::vector<eng::RenderTextureHandle> borrowed;
 };
 
 TEST_F(GoldenSceneTest, StrokeHalfRevealedWithDotsAndGuide) {
@@ -191,7 +187,7 @@ TEST_F(GoldenSceneTest, FilledAreaNextToAnUnpaintedOne) {
     Area filled = MakeArea(kit::Blob({-10, 8}, 9, 0.15f, 3), "AreaPaint", 0);
     Area open = MakeArea(kit::Blob({10, -8}, 9, 0.15f, 6), "AreaPaint", 3);
     eng::RenderTexture* previous = eng::Graphics::GetRenderTarget();
-    eng::Graphics::SetRenderTarget(filled.paint);
+    eng::Graphics::SetRenderTarget(filled.paint.Get());
     eng::Graphics::ClearColor(kYellow);
     eng::Graphics::SetRenderTarget(previous);
     Line(filled.ring, "OutlineDecor", kInk, 1.2f, true, 10);

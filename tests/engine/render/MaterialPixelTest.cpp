@@ -129,7 +129,8 @@ TEST_F(MaterialPixelTest, PaintStrokeHasRoundCapsAndASolidBody) {
 
 TEST_F(MaterialPixelTest, BakePassMapsLevelPointsThroughCenterSize) {
     // Paint texture over the box centred (30, 20), 40 x 20 units.
-    eng::RenderTexture* paint = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    const eng::RenderTextureHandle lent = Render().GetTemporary(64, 64, eng::RenderTextureFormat::Default);
+    eng::RenderTexture* paint = lent.Get();
     auto brush = kit::MakeMaterial("PaintStroke", Color{1, 0, 0, 1});
     brush->SetVector("_CenterSize", eng::Vec4{30, 20, 40, 20});
     auto mesh = std::make_shared<eng::Mesh>();
@@ -153,7 +154,7 @@ TEST_F(MaterialPixelTest, BakePassMapsLevelPointsThroughCenterSize) {
     EXPECT_EQ(shot.At(53, 32)[1], 255) << "5 texels right is outside (3.2 texels wide)";
     EXPECT_EQ(shot.At(16, 32)[1], 255) << "mirror point stays unpainted";
     EXPECT_EQ(centre[3], 255) << "painting keeps the texture opaque";
-    Render().ReleaseTemporary(paint);
+    Render().ReleaseTemporary(lent);
 }
 
 TEST_F(MaterialPixelTest, PatternFollowsItsTilingAndAlpha) {

@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/NullRenderBackend.h"
 #include "engine/render/RenderSystem.h"
@@ -120,19 +121,82 @@ TEST_F(RenderModelTest, CameraConversionsRoundTrip) {
 }
 
 TEST_F(RenderModelTest, TemporaryTexturesAreReusedBySize) {
-    RenderTexture* a = RenderTexture::GetTemporary(64, 128);
-    RenderTexture* b = RenderTexture::GetTemporary(64, 128);
-    EXPECT_NE(a, b);
+    const RenderTextureHandle a = RenderTexture::GetTemporary(64, 128);
+    const RenderTextureHandle b = RenderTexture::GetTemporary(64, 128);
+    RenderTexture* storageA = a.Get();
+    ASSERT_NE(storageA, nullptr);
+    EXPECT_NE(storageA, b.Get());
     RenderTexture::ReleaseTemporary(a);
-    EXPECT_EQ(RenderTexture::GetTemporary(64, 128), a);
-    EXPECT_NE(RenderTexture::GetTemporary(128, 128), a);
+    EXPECT_EQ(RenderTexture::GetTemporary(64, 128).Get(), storageA);
+    EXPECT_NE(RenderTexture::GetTemporary(128, 128).Get(), storageA);
     EXPECT_FALSE(b->IsCreated());
     EXPECT_TRUE(b->Create());
     EXPECT_EQ(backend->liveTargets, 1);
 }
 
+TEST_F(RenderModelTest, AGivenBackTextureReadsEmptyThroughEveryHandleOnIt) {
+    RenderSystem& rs = system();
+    const RenderTextureHandle lent = rs.GetTemporary(32, 32, RenderTextureFormat::Default);
+    const RenderTextureHandle copy = lent;
+    Material material("Sprite");
+    material.SetTexture("_MainTex", lent);
+    const int mainTex = Shader::PropertyToID("_MainTex");
+    ASSERT_TRUE(lent);
+    EXPECT_EQ(material.GetSampledTexture(mainTex), lent.Get());
+    EXPECT_EQ(rs.PooledInUse(), 1u);
+
+    rs.ReleaseTemporary(copy); // any copy gives it back
+    EXPECT_FALSE(lent);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(lent.Get(), nullptr);
+    EXPECT_EQ(material.GetSampledTexture(mainTex), nullptr) << "the material samples nothing";
+    EXPECT_EQ(rs.PooledInUse(), 0u);
+    rs.ReleaseTemporary(lent); // again: nothing to do
+    rs.ReleaseTemporary(RenderTextureHandle{});
+    EXPECT_EQ(rs.PooledInUse(), 0u);
+    EXPECT_EQ(rs.PooledCount(), 1u);
+}
+
+TEST_F(RenderModelTest, AStorageLentAgainDoesNotAnswerToAnOldHandle) {
+    RenderSystem& rs = system();
+    const RenderTextureHandle first = rs.GetTemporary(32, 32, RenderTextureFormat::Default);
+    RenderTexture* storage = first.Get();
+    rs.ReleaseTemporary(first);
+    const RenderTextureHandle second = rs.GetTemporary(32, 32, RenderTextureFormat::Default);
+    ASSERT_EQ(second.Get(), storage) << "same slot, same storage";
+    EXPECT_FALSE(first) << "the old loan stays given back";
+    EXPECT_FALSE(first == second);
+
+    // Giving back through the old handle must not take the new loan away.
+    rs.ReleaseTemporary(first);
+    EXPECT_EQ(second.Get(), storage);
+    EXPECT_EQ(rs.PooledInUse(), 1u);
+
+    // The pool emptied at shutdown starts its slots again; old handles stay empty.
+    rs.Shutdown(engine);
+    EXPECT_FALSE(second);
+    const RenderTextureHandle third = rs.GetTemporary(32, 32, RenderTextureFormat::Default);
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(first);
+}
+
+TEST_F(RenderModelTest, AHandleOutlivingItsEngineReadsEmpty) {
+    RenderTextureHandle lent;
+    {
+        Engine inner;
+        lent = RenderTexture::GetTemporary(16, 16);
+        ASSERT_TRUE(lent);
+    }
+    EXPECT_FALSE(lent);
+    const RenderTextureHandle mine = RenderTexture::GetTemporary(16, 16);
+    RenderTexture::ReleaseTemporary(lent); // names another system: nothing to do here
+    EXPECT_TRUE(mine);
+    EXPECT_EQ(system().PooledInUse(), 1u);
+}
+
 TEST_F(RenderModelTest, ImmediateDrawGoesToCurrentTarget) {
-    RenderTexture* t = RenderTexture::GetTemporary(64, 64);
+    RenderTexture* t = RenderTexture::GetTemporary(64, 64).Get();
     Mesh mesh;
     const Vec3 v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const uint32_t idx[3] = {0, 1, 2};
@@ -150,8 +214,8 @@ TEST_F(RenderModelTest, ImmediateDrawGoesToCurrentTarget) {
 }
 
 TEST_F(RenderModelTest, RenderTargetScopesRestoreTheOuterTargetOnEveryWayOut) {
-    RenderTexture* outer = RenderTexture::GetTemporary(16, 16);
-    RenderTexture* inner = RenderTexture::GetTemporary(32, 32);
+    RenderTexture* outer = RenderTexture::GetTemporary(16, 16).Get();
+    RenderTexture* inner = RenderTexture::GetTemporary(32, 32).Get();
     {
         const RenderTargetScope a(outer);
         EXPECT_EQ(Graphics::GetRenderTarget(), outer);

@@ -99,3 +99,30 @@ TEST_F(PlayPixelTest, TheWinShowsTheAreaInThePickedColour) {
     EXPECT_TRUE(Near({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, {0.29f, 0.71f, 0.45f, 1}, 0.06f))
         << "next button";
 }
+
+// A replay builds the level again with a fresh paint texture from the pool:
+// the area shows only the colour picked this time.
+TEST_F(PlayPixelTest, AReplayedAreaShowsOnlyItsOwnPaint) {
+    StartWith({testlevels::Simple(1)});
+    struct Round {
+        const char* name;
+        int pick;
+        eng::Color color;
+        bool replayAfter;
+    };
+    const Round rounds[] = {
+        {"first", 2, {0, 0, 1, 1}, true},
+        {"replayed", 0, {1, 0, 0, 1}, false},
+    };
+    for (const Round& k : rounds) {
+        SCOPED_TRACE(k.name);
+        player->chooseColor = [&k](int) { return k.pick; };
+        const ScriptedPlayer::LevelResult r = player->PlayLevel();
+        ASSERT_TRUE(r.won) << r.failure;
+        harness->RunSeconds(2.7f);
+        const eng::Screenshot shot = Shot(std::string("round_") + k.name);
+        EXPECT_TRUE(Near(PixelAt(shot, {-20.0f, 15.0f}), k.color, 0.06f)) << "filled in this round's colour";
+        EXPECT_TRUE(Near(PixelAt(shot, {20.0f, -15.0f}), k.color, 0.06f)) << "all of it";
+        if (k.replayAfter) Scene().playUI->ReplayLevel();
+    }
+}
