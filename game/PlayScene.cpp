@@ -51,6 +51,7 @@
 #include "presentation/CameraMotion.h"
 #include "presentation/CoolEffect.h"
 #include "presentation/GameSounds.h"
+#include "presentation/MusicMaker.h"
 #include "presentation/LoadingController.h"
 #include "presentation/ParticleSystemGroup.h"
 #include "presentation/PencilController.h"
@@ -124,7 +125,7 @@ std::shared_ptr<eng::Sprite> RingSprite(Color ring, Color fill) {
 
 // Shared by every scene load: synthesis and rasterising take a while.
 const GameSounds& Sounds() {
-    static const GameSounds sounds = GameSounds::Create();
+    static const GameSounds sounds = GameSounds::Create(false); // the music comes from MusicMaker
     return sounds;
 }
 
@@ -875,7 +876,8 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     // Sounds.
     GameObject* audioRoot = Root("Audio");
     auto* music = audioRoot->AddComponent<eng::AudioSource>();
-    music->clip = sounds.music;
+    music->clip = MusicMaker::Made();
+    if (!music->clip) audioRoot->AddComponent<MusicMaker>()->source.Reset(music);
     music->loop = true;
     music->playOnAwake = false;
     music->volume = 0.55f;

@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -189,37 +190,71 @@ std::vector<float> TexturedNoise(uint64_t seed, size_t frames, double bandHz, do
 
 } // namespace
 
-std::shared_ptr<eng::AudioClip> GameSounds::MakeMusic() {
-    // I - vi - IV - V in C with sevenths, one bar each, 90 beats a minute:
-    // an eighth-note arpeggio over a soft pad and a half-note bass.
-    constexpr size_t kEighth = 16000; // 1/3 s
-    constexpr size_t kBar = kEighth * 8;
-    constexpr int kBars = 4;
-    const int chords[kBars][5] = {
-        {60, 64, 67, 71, 72}, {57, 60, 64, 67, 69}, {53, 57, 60, 64, 65}, {55, 59, 62, 64, 67}};
-    const int pattern[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-    const Partial pluck[] = {{1.0, 1.0, 0.45}, {2.0, 0.28, 0.22}, {3.0, 0.09, 0.15}};
-    const Partial bass[] = {{1.0, 1.0, 0.9}, {2.0, 0.25, 0.4}};
+// I - vi - IV - V in C with sevenths, one bar each, 90 beats a minute:
+// an eighth-note arpeggio over a soft pad and a half-note bass.
+struct GameSounds::MusicSteps::State {
+    static constexpr size_t kEighth = 16000; // 1/3 s
+    static constexpr size_t kBar = kEighth * 8;
+    static constexpr int kBars = 4;
+    // Per bar: 8 plucks, the pad, 2 bass notes; then the finish.
+    static constexpr int kStepsPerBar = 11;
+    static constexpr int kSteps = kBars * kStepsPerBar + 1;
 
-    RingStereo buf(kBar * kBars);
+    RingStereo buf{kBar * kBars};
     std::vector<float> scratch;
-    eng::Random rng(0x5EED0001);
-    for (int bar = 0; bar < kBars; ++bar) {
-        const size_t barStart = static_cast<size_t>(bar) * kBar;
-        for (int step = 0; step < 8; ++step) {
-            const int note = chords[bar][pattern[step]] + 12;
-            const float accent = step == 0 ? 1.0f : (step % 2 == 0 ? 0.82f : 0.7f);
-            const float amp = accent * (0.9f + 0.1f * rng.NextFloat());
-            const float pan = (step % 2 == 0 ? -0.3f : 0.3f);
-            AddTone(buf, scratch, barStart + static_cast<size_t>(step) * kEighth, MidiHz(note), amp * 0.5f, pan, pluck,
-                    3, 0.006, 1.4, true);
+    eng::Random rng{0x5EED0001};
+    int next = 0;
+    std::shared_ptr<eng::AudioClip> clip;
+
+    void Run(int step) {
+        const int chords[kBars][5] = {
+            {60, 64, 67, 71, 72}, {57, 60, 64, 67, 69}, {53, 57, 60, 64, 65}, {55, 59, 62, 64, 67}};
+        const int pattern[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+        const Partial pluck[] = {{1.0, 1.0, 0.45}, {2.0, 0.28, 0.22}, {3.0, 0.09, 0.15}};
+        const Partial bass[] = {{1.0, 1.0, 0.9}, {2.0, 0.25, 0.4}};
+        if (step == kSteps - 1) {
+            clip = ToClip("music", buf, buf.Size(), 0.5f);
+            buf.data = {};
+            return;
         }
-        AddPadChord(buf, barStart, chords[bar], 4, 0.05f, static_cast<double>(kBar) / kRate, 0.7, 0.9);
-        for (int half = 0; half < 2; ++half)
+        const int bar = step / kStepsPerBar, part = step % kStepsPerBar;
+        const size_t barStart = static_cast<size_t>(bar) * kBar;
+        if (part < 8) {
+            const int note = chords[bar][pattern[part]] + 12;
+            const float accent = part == 0 ? 1.0f : (part % 2 == 0 ? 0.82f : 0.7f);
+            const float amp = accent * (0.9f + 0.1f * rng.NextFloat());
+            const float pan = (part % 2 == 0 ? -0.3f : 0.3f);
+            AddTone(buf, scratch, barStart + static_cast<size_t>(part) * kEighth, MidiHz(note), amp * 0.5f, pan, pluck,
+                    3, 0.006, 1.4, true);
+        } else if (part == 8) {
+            AddPadChord(buf, barStart, chords[bar], 4, 0.05f, static_cast<double>(kBar) / kRate, 0.7, 0.9);
+        } else {
+            const int half = part - 9;
             AddTone(buf, scratch, barStart + static_cast<size_t>(half) * kBar / 2, MidiHz(chords[bar][0] - 12),
                     half == 0 ? 0.42f : 0.3f, 0.0f, bass, 2, 0.012, 1.3, true);
+        }
     }
-    return ToClip("music", buf, buf.Size(), 0.5f);
+};
+
+GameSounds::MusicSteps::MusicSteps() : state(std::make_unique<State>()) {}
+GameSounds::MusicSteps::~MusicSteps() = default;
+
+bool GameSounds::MusicSteps::Step() {
+    if (state->next < State::kSteps) state->Run(state->next++);
+    return Done();
+}
+
+bool GameSounds::MusicSteps::Done() const { return state->next >= State::kSteps; }
+
+int GameSounds::MusicSteps::StepCount() { return State::kSteps; }
+
+std::shared_ptr<eng::AudioClip> GameSounds::MusicSteps::Take() { return Done() ? std::move(state->clip) : nullptr; }
+
+std::shared_ptr<eng::AudioClip> GameSounds::MakeMusic() {
+    MusicSteps steps;
+    while (!steps.Step()) {
+    }
+    return steps.Take();
 }
 
 std::shared_ptr<eng::AudioClip> GameSounds::MakePop() {
@@ -298,9 +333,9 @@ std::shared_ptr<eng::AudioClip> GameSounds::MakeButtonClick() {
     return ToMonoClip("buttonClick", d, 0.5f);
 }
 
-GameSounds GameSounds::Create() {
+GameSounds GameSounds::Create(bool withMusic) {
     GameSounds s;
-    s.music = MakeMusic();
+    if (withMusic) s.music = MakeMusic();
     s.pop = MakePop();
     s.lineDraw = MakeLineDraw();
     s.colorRub = MakeColorRub();

@@ -19,7 +19,25 @@ public:
     std::shared_ptr<eng::AudioClip> win;         // bright rising arpeggio, stereo
     std::shared_ptr<eng::AudioClip> buttonClick; // short soft tick
 
-    static GameSounds Create();
+    // Without music, music is left empty (made by MusicSteps instead).
+    static GameSounds Create(bool withMusic = true);
+
+    // The music made a piece at a time (a note or the pad of one bar per
+    // step, then the finish), so that start-up need not wait for all of it:
+    // Step() until it gives true, then Take(). The same samples as MakeMusic().
+    class MusicSteps {
+    public:
+        MusicSteps();
+        ~MusicSteps();
+        bool Step();
+        bool Done() const;
+        std::shared_ptr<eng::AudioClip> Take();
+        static int StepCount();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state;
+    };
 
     static std::shared_ptr<eng::AudioClip> MakeMusic();
     static std::shared_ptr<eng::AudioClip> MakePop();

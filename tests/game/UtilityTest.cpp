@@ -4,6 +4,8 @@
 #include "engine/ui/Button.h"
 #include "game/TouchUtility.h"
 #include "game/level/LevelController.h"
+#include "presentation/GameSounds.h"
+#include "presentation/MusicMaker.h"
 #include "tests/game/PlayTestSupport.h"
 #include <algorithm>
 #include <filesystem>
@@ -86,8 +88,25 @@ TEST_F(PlayFixture, StartUpSetsTheFrameRateAndTheScreenCallbacks) {
     EXPECT_TRUE(Vibration::IsInitialized());
     const PlayUIController& ui = *Scene().playUI;
     EXPECT_TRUE(ui.OnColorChoosen && ui.OnColorDrawDone && ui.OnNextLevel && ui.OnReplayLevel);
-    EXPECT_TRUE(Controller().musicSFX->isPlaying());
     EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
+    // The music is made after the first frame, a few steps a frame, and starts once made.
+    const int frames = GameSounds::MusicSteps::StepCount() / MusicMaker::kStepsPerFrame + 2;
+    for (int i = 0; i < frames && !Controller().musicSFX->isPlaying(); ++i) Step();
+    EXPECT_TRUE(Controller().musicSFX->isPlaying());
+    EXPECT_EQ(Controller().musicSFX->clip, MusicMaker::Made());
+    ASSERT_TRUE(Controller().musicSFX->clip);
+    EXPECT_TRUE(Controller().musicSFX->loop);
+}
+
+// Made once per process: a scene built after it is given the same music when it is built.
+TEST_F(PlayFixture, TheMusicIsMadeOncePerProcess) {
+    StartWith({testlevels::Simple(1)});
+    for (int i = 0; i < 200 && !MusicMaker::Made(); ++i) Step();
+    ASSERT_TRUE(MusicMaker::Made());
+    const auto music = MusicMaker::Made();
+    StartWith({testlevels::Simple(1)});
+    EXPECT_EQ(Controller().musicSFX->clip, music);
+    EXPECT_TRUE(Controller().musicSFX->isPlaying());
 }
 
 TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {

@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include <memory>
+
+namespace eng {
+class AudioClip;
+class AudioSource;
+} // namespace eng
+
+// Makes the game's music after the first frame, kStepsPerFrame steps a frame
+// (GameSounds::MusicSteps), so that start-up does not wait for it, then hands
+// it to the source and starts it there (the game starts its music at
+// start-up; until it is made, the source has no clip and plays nothing). The
+// music is made once per process: later scenes get it at once from Made().
+class MusicMaker : public eng::Component {
+public:
+    static constexpr int kStepsPerFrame = 2;
+
+    eng::Ref<eng::AudioSource> source;
+
+    // The music once made, else nullptr.
+    static std::shared_ptr<eng::AudioClip> Made();
+
+    void Update() override;
+
+private:
+    bool firstFrameDone = false;
+};
