@@ -8,10 +8,12 @@ using eng::Vec2;
 
 namespace {
 
-// Up to this size one pass over the live points beats testing boxes.
+// For rings the buckets cannot take (a coordinate beyond kBounded, or no
+// width or height): up to this size one pass over the live points beats
+// testing boxes.
 constexpr int kBoxedMinPoints = 400;
-// From this size a grid finds the points near a candidate.
-constexpr int kGridMinPoints = 160;
+// From this size buckets along x and y find the points near a candidate.
+constexpr int kSlabMinPoints = 160;
 constexpr int kLanes = 4;      // points tested together
 constexpr int kGroup = 64;     // points per box
 constexpr int kSuperGroup = 8; // boxes per box of boxes
@@ -27,7 +29,11 @@ typedef int Ints __attribute__((vector_size(4 * kLanes)));
 
 // The containment test exactly as TriangleContainsPoint computes it, for
 // kLanes points at once. A removed or padding point is NaN: every product is
-// NaN and compares false. The ear's own corners give a zero product.
+// NaN and compares false. The ear's own corners give a zero product. With
+// Bounded, every coordinate is within kBounded, so live products are finite
+// and "all of one sign" is a test of their least and greatest.
+constexpr float kBounded = 1e15f;
+template <bool Bounded>
 inline bool AnyInside(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys, int count) {
     const float abx = B.x - A.x, aby = B.y - A.y, bcx = C.x - B.x, bcy = C.y - B.y, cax = A.x - C.x, cay = A.y - C.y;
     Ints any{};
@@ -45,11 +51,23 @@ inline bool AnyInside(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys, 
         const Floats cBC = bcx * (py - B.y) - bcy * (px - B.x);
         const Floats cCA = cax * (py - C.y) - cay * (px - C.x);
         const Floats zero{};
-        any |= ((cAB > zero) & (cBC > zero) & (cCA > zero)) | ((cAB < zero) & (cBC < zero) & (cCA < zero));
+        if constexpr (Bounded) {
+            // A NaN lane stays NaN through both: its operands are all NaN.
+            const Floats low0 = cAB < cBC ? cAB : cBC, high0 = cAB > cBC ? cAB : cBC;
+            const Floats low = low0 < cCA ? low0 : cCA, high = high0 > cCA ? high0 : cCA;
+            any |= (low > zero) | (high < zero);
+        } else {
+            any |= ((cAB > zero) & (cBC > zero) & (cCA > zero)) | ((cAB < zero) & (cBC < zero) & (cCA < zero));
+        }
     }
     int folded = 0;
     for (int k = 0; k < kLanes; ++k) folded |= any[k];
     return folded != 0;
+}
+
+inline bool Clockwise(Vec2 A, Vec2 B, Vec2 C) {
+    const float cross = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
+    return cross <= 0.0f;
 }
 
 struct Box {
@@ -161,8 +179,10 @@ public:
         if (packed_)
             for (int i = 0; i < n_; ++i) slot_[i] = slot_[n_ + i] = i;
         for (int i = 0; i < n_; ++i) {
-            xs()[i] = points[static_cast<size_t>(i)].x;
-            ys()[i] = points[static_cast<size_t>(i)].y;
+            const Vec2 p = points[static_cast<size_t>(i)];
+            xs()[i] = p.x;
+            ys()[i] = p.y;
+            bounded_ = bounded_ && std::fabs(p.x) <= kBounded && std::fabs(p.y) <= kBounded;
         }
         live_ = n_;
     }
@@ -184,7 +204,8 @@ public:
     }
 
     bool AnyInside(Vec2 A, Vec2 B, Vec2 C, int from, int count) const {
-        return ::AnyInside(A, B, C, xs() + from, ys() + from, count);
+        return bounded_ ? ::AnyInside<true>(A, B, C, xs() + from, ys() + from, count)
+                        : ::AnyInside<false>(A, B, C, xs() + from, ys() + from, count);
     }
     int LiveRounded() const { return (live_ + kLanes - 1) / kLanes * kLanes; }
 
@@ -196,7 +217,7 @@ private:
 
     static constexpr int kInline = 64;
     int n_, padded_, live_;
-    bool packed_;
+    bool packed_, bounded_ = true;
     float* data_;
     int* slot_; // point -> lane, then lane -> point
     float inlineData_[2 * kInline];
@@ -205,112 +226,158 @@ private:
     std::vector<int> heapSlot_;
 };
 
-// The ring's points bucketed in a grid, stored cell by cell so that a row
-// of cells is one run of lanes. A query proves with the probe that no point
-// outside the candidate's slightly widened bounds can count as inside, then
-// scans the cells under those bounds; for a candidate too thin to prove that
-// (the float test can then say "inside" far away), it has no answer.
-class RingGrid {
+// The ring's points twice over, bucketed along x and along y, each copy
+// stored bucket by bucket so that a range of buckets is one run of lanes.
+// A query bounds where a point the float test calls inside can lie and scans
+// the run of whichever axis holds fewer points there.
+class RingSlabs {
 public:
     bool Build(std::span<const Vec2> points) {
-        const int n = static_cast<int>(points.size());
-        x0_ = x1_ = points[0].x;
-        y0_ = y1_ = points[0].y;
+        n_ = static_cast<int>(points.size());
+        float x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
         for (const Vec2& p : points) {
-            if (!(std::fabs(p.x) <= 1e15f && std::fabs(p.y) <= 1e15f)) return false;
-            x0_ = std::min(x0_, p.x), x1_ = std::max(x1_, p.x);
-            y0_ = std::min(y0_, p.y), y1_ = std::max(y1_, p.y);
+            if (!(std::fabs(p.x) <= kBounded && std::fabs(p.y) <= kBounded)) return false;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
-        const float w = x1_ - x0_, h = y1_ - y0_;
+        const float w = x1 - x0, h = y1 - y0;
         if (!(w > 0 && h > 0)) return false;
-        reach_ = std::max(w, h);
-        const double cells = std::max(1.0, n / 2.0);
-        cols_ = std::clamp(static_cast<int>(std::lround(std::sqrt(cells * w / h))), 1, 1024);
-        rows_ = std::clamp(static_cast<int>(std::lround(cells / cols_)), 1, 1024);
-        scaleX_ = static_cast<float>(cols_) / w;
-        scaleY_ = static_cast<float>(rows_) / h;
-        start_.assign(static_cast<size_t>(cols_ * rows_ + 1), 0);
-        std::vector<int> cell(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const Vec2 p = points[static_cast<size_t>(i)];
-            cell[static_cast<size_t>(i)] = Row(p.y) * cols_ + Col(p.x);
-            ++start_[static_cast<size_t>(cell[static_cast<size_t>(i)] + 1)];
-        }
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        const size_t padded = static_cast<size_t>(n + kLanes);
-        xs_.assign(padded, std::numeric_limits<float>::quiet_NaN());
-        ys_.assign(padded, std::numeric_limits<float>::quiet_NaN());
-        at_.resize(static_cast<size_t>(n));
-        std::vector<int> fill(start_.begin(), start_.end() - 1);
-        for (int i = 0; i < n; ++i) {
-            const int k = fill[static_cast<size_t>(cell[static_cast<size_t>(i)])]++;
-            at_[static_cast<size_t>(i)] = k;
-            xs_[static_cast<size_t>(k)] = points[static_cast<size_t>(i)].x;
-            ys_[static_cast<size_t>(k)] = points[static_cast<size_t>(i)].y;
+        w_ = w, h_ = h;
+        pad_ = 1e-5 * std::max(w_, h_);
+        // Two points a bucket; few enough that a hundredth of a bucket
+        // covers the rounding of a bucket's edges.
+        buckets_ = std::clamp(n_ / 2, 1, 32768);
+        low_[0] = x0, low_[1] = y0;
+        high_[0] = x1, high_[1] = y1;
+        scale_[0] = static_cast<float>(buckets_) / w;
+        scale_[1] = static_cast<float>(buckets_) / h;
+        const size_t lanes = static_cast<size_t>(n_ + kLanes);
+        coords_.assign(4 * lanes, std::numeric_limits<float>::quiet_NaN());
+        index_.assign(2 * static_cast<size_t>(buckets_ + 1) + 3 * static_cast<size_t>(n_), 0);
+        int* bucketOf = index_.data() + 2 * (buckets_ + 1) + 2 * n_;
+        for (int axis = 0; axis < 2; ++axis) {
+            int* start = Starts(axis);
+            for (int i = 0; i < n_; ++i) {
+                const Vec2 p = points[static_cast<size_t>(i)];
+                bucketOf[i] = Bucket(axis, axis == 0 ? p.x : p.y);
+                ++start[bucketOf[i] + 1];
+            }
+            for (int b = 0; b < buckets_; ++b) start[b + 1] += start[b];
+            float* xs = Xs(axis);
+            float* ys = Ys(axis);
+            int* at = At(axis);
+            // Each bucket's start serves as its cursor, then moves back.
+            for (int i = 0; i < n_; ++i) {
+                const int k = start[bucketOf[i]]++;
+                at[i] = k;
+                xs[k] = points[static_cast<size_t>(i)].x;
+                ys[k] = points[static_cast<size_t>(i)].y;
+            }
+            for (int b = buckets_; b > 0; --b) start[b] = start[b - 1];
+            start[0] = 0;
         }
         return true;
     }
 
     void Remove(int p) {
-        const size_t k = static_cast<size_t>(at_[static_cast<size_t>(p)]);
-        xs_[k] = ys_[k] = std::numeric_limits<float>::quiet_NaN();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int axis = 0; axis < 2; ++axis) {
+            const int k = At(axis)[p];
+            Xs(axis)[k] = Ys(axis)[k] = nan;
+        }
     }
 
-    // 1: some live point is inside; 0: none; -1: cannot tell here.
-    int Query(Vec2 A, Vec2 B, Vec2 C) const {
-        // Past the corner V that reaches furthest in one direction, by p, the
-        // larger product of V's two edges is at least p * -S / (the two edges'
-        // extents that way), S being twice the signed area. Where that beats
-        // the rounding (as in EarProbe, with the ring's extent as reach), no
-        // point further out can pass the float test.
-        const Vec2 v[3] = {A, B, C};
-        const double S = (double(B.x) - A.x) * (double(C.y) - A.y) - (double(B.y) - A.y) * (double(C.x) - A.x);
-        if (!(S < 0)) return -1;
-        double span = 0, areaTerms = std::fabs((double(B.x) - A.x) * (double(C.y) - A.y)) +
-                                     std::fabs((double(B.y) - A.y) * (double(C.x) - A.x));
-        for (int i = 0; i < 3; ++i)
-            span = std::max(span, std::fabs(double(v[(i + 1) % 3].x) - v[i].x) +
-                                      std::fabs(double(v[(i + 1) % 3].y) - v[i].y));
-        const double need =
-            (3.0 * (kRelativeError * span * reach_ + kUnderflow) + kRelativeError * areaTerms + kUnderflow) * 1.0001;
-        const float ax0 = std::min({A.x, B.x, C.x}), ax1 = std::max({A.x, B.x, C.x});
-        const float ay0 = std::min({A.y, B.y, C.y}), ay1 = std::max({A.y, B.y, C.y});
-        // The two edges at the corner reaching a side extend back from it
-        // by the sum of the other corners' distances from that side.
-        const double reachX1 = 3.0 * ax1 - (double(A.x) + B.x + C.x), reachX0 = (double(A.x) + B.x + C.x) - 3.0 * ax0;
-        const double reachY1 = 3.0 * ay1 - (double(A.y) + B.y + C.y), reachY0 = (double(A.y) + B.y + C.y) - 3.0 * ay0;
-        const double margin = 2.0 * need * std::max({reachX0, reachX1, reachY0, reachY1}) / -S;
-        if (!(margin <= 0.25 * reach_)) return -1;
-        const float m = static_cast<float>(std::max(margin, 1e-6 * reach_));
-        const float tx0 = ax0 - m, tx1 = ax1 + m, ty0 = ay0 - m, ty1 = ay1 + m;
-        if (!(tx0 < ax0 && tx1 > ax1 && ty0 < ay0 && ty1 > ay1)) return -1;
-        const int c0 = Col(tx0), c1 = Col(tx1);
-        for (int r = Row(ty0), rEnd = Row(ty1); r <= rEnd; ++r) {
-            const int from = start_[static_cast<size_t>(r * cols_ + c0)],
-                      to = start_[static_cast<size_t>(r * cols_ + c1 + 1)];
-            // Lanes past the run hold other real points or NaN: testing them is harmless.
-            if (to > from &&
-                AnyInside(A, B, C, xs_.data() + from, ys_.data() + from, (to - from + kLanes - 1) / kLanes * kLanes))
-                return 1;
+    bool AnyInside(Vec2 A, Vec2 B, Vec2 C) const {
+        // Each edge product of a ring point is off by at most e (its terms are
+        // at most |dx| h + |dy| w), and the exact products add up to S, twice
+        // the signed area. A point the float test calls inside so has every
+        // exact product below its e (all negative) or above -e (all positive,
+        // which needs S > -(the e's)). The first region is the triangle grown
+        // to where its barycentric coordinates reach -e / |S|; both lie in a
+        // strip along any edge, |product| <= |S| + the e's.
+        const double abx = double(B.x) - A.x, aby = double(B.y) - A.y;
+        const double bcx = double(C.x) - B.x, bcy = double(C.y) - B.y;
+        const double cax = double(A.x) - C.x, cay = double(A.y) - C.y;
+        const double S = abx * (double(C.y) - A.y) - aby * (double(C.x) - A.x);
+        const double areaSlack = kRelativeError * (std::fabs(abx * cay) + std::fabs(aby * cax)) + kUnderflow;
+        const double eAB = kRelativeError * (std::fabs(abx) * h_ + std::fabs(aby) * w_) + kUnderflow;
+        const double eBC = kRelativeError * (std::fabs(bcx) * h_ + std::fabs(bcy) * w_) + kUnderflow;
+        const double eCA = kRelativeError * (std::fabs(cax) * h_ + std::fabs(cay) * w_) + kUnderflow;
+        const double slack = (eAB + eBC + eCA + areaSlack) * 1.0001;
+
+        Run best{0, -1};
+        const bool grown = -S > slack;
+        double grownBy = 0;
+        if (grown) {
+            const double scale = 1.0001 / (-S - areaSlack);
+            const double ta = eBC * scale, tb = eCA * scale, tc = eAB * scale;
+            grownBy = ta + tb + tc;
+            const double x[3] = {A.x - tb * abx + tc * cax, B.x + ta * abx - tc * bcx, C.x - ta * cax + tb * bcx};
+            const double y[3] = {A.y - tb * aby + tc * cay, B.y + ta * aby - tc * bcy, C.y - ta * cay + tb * bcy};
+            best = Fewest(std::min({x[0], x[1], x[2]}), std::max({x[0], x[1], x[2]}), std::min({y[0], y[1], y[2]}),
+                          std::max({y[0], y[1], y[2]}));
         }
-        return 0;
+        if (!grown || grownBy > 0.25) {
+            // The strip along the longest edge, through the ring's bounds.
+            double ex = abx, ey = aby, sx = A.x, sy = A.y, len2 = abx * abx + aby * aby;
+            if (bcx * bcx + bcy * bcy > len2) ex = bcx, ey = bcy, sx = B.x, sy = B.y, len2 = bcx * bcx + bcy * bcy;
+            if (cax * cax + cay * cay > len2) ex = cax, ey = cay, sx = C.x, sy = C.y, len2 = cax * cax + cay * cay;
+            // All three corners alike: every product is zero.
+            if (!(len2 > 0)) return false;
+            const double len = std::sqrt(len2);
+            const double half = (std::fabs(S) + slack) / len * 1.0001;
+            const double along = w_ + h_;
+            const double reachX = (along * std::fabs(ex) + half * std::fabs(ey)) / len;
+            const double reachY = (along * std::fabs(ey) + half * std::fabs(ex)) / len;
+            const Run strip = Fewest(sx - reachX, sx + reachX, sy - reachY, sy + reachY);
+            if (!grown || strip.to - strip.from < best.to - best.from) best = strip;
+        }
+        return best.to > best.from && ::AnyInside<true>(A, B, C, Xs(best.axis) + best.from, Ys(best.axis) + best.from,
+                                                        (best.to - best.from + kLanes - 1) / kLanes * kLanes);
     }
 
 private:
-    // Monotone in x and y, so a range of coordinates maps to a range of cells.
-    // Clamped before the conversion, which then truncates as floor would.
-    int Col(float x) const {
-        return static_cast<int>(std::clamp((x - x0_) * scaleX_, 0.0f, static_cast<float>(cols_ - 1)));
+    struct Run {
+        int from, to, axis = 0;
+    };
+
+    // The run of lanes holding every point in the box (widened by pad_ for
+    // the rounding of its corners) along whichever axis has fewer.
+    Run Fewest(double xl, double xh, double yl, double yh) const {
+        const Run x = Span(0, xl, xh), y = Span(1, yl, yh);
+        return x.to - x.from <= y.to - y.from ? x : y;
     }
-    int Row(float y) const {
-        return static_cast<int>(std::clamp((y - y0_) * scaleY_, 0.0f, static_cast<float>(rows_ - 1)));
+    Run Span(int axis, double from, double to) const {
+        if (to + pad_ < low_[axis] || from - pad_ > high_[axis]) return {0, 0, axis};
+        const int* start = Starts(axis);
+        return {start[Cell(axis, from - pad_, -0.01)], start[Cell(axis, to + pad_, 0.01) + 1], axis};
     }
 
-    float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, scaleX_ = 1, scaleY_ = 1;
-    double reach_ = 0; // the ring's larger extent: no two of its points are further apart along x or y
-    int cols_ = 1, rows_ = 1;
-    std::vector<int> start_, at_;
-    std::vector<float> xs_, ys_;
+    // The bucket of a coordinate, moved by a hundredth of a bucket so that
+    // every point Bucket puts in a range of coordinates is in it. Clamped
+    // first, so truncation floors.
+    int Cell(int axis, double v, double nudge) const {
+        return static_cast<int>(std::clamp((v - low_[axis]) * scale_[axis] + nudge, 0.0, buckets_ - 1.0));
+    }
+    // Monotone, so a range of coordinates maps to a range of buckets.
+    int Bucket(int axis, float v) const {
+        return static_cast<int>(std::clamp((v - low_[axis]) * scale_[axis], 0.0f, static_cast<float>(buckets_ - 1)));
+    }
+
+    int* Starts(int axis) { return index_.data() + axis * (buckets_ + 1); }
+    const int* Starts(int axis) const { return index_.data() + axis * (buckets_ + 1); }
+    int* At(int axis) { return index_.data() + 2 * (buckets_ + 1) + axis * n_; }
+    float* Xs(int axis) { return coords_.data() + 2 * axis * (n_ + kLanes); }
+    float* Ys(int axis) { return Xs(axis) + (n_ + kLanes); }
+    const float* Xs(int axis) const { return coords_.data() + 2 * axis * (n_ + kLanes); }
+    const float* Ys(int axis) const { return Xs(axis) + (n_ + kLanes); }
+
+    int n_ = 0, buckets_ = 1;
+    float low_[2] = {}, high_[2] = {}, scale_[2] = {1, 1};
+    double w_ = 0, h_ = 0;      // the ring's extents: no two of its points are further apart along x or y
+    double pad_ = 0;            // covers the rounding of a query's corners in double
+    std::vector<float> coords_; // per axis: xs then ys, each padded with NaN
+    std::vector<int> index_;    // per axis bucket starts, then per axis point -> lane, then scratch
 };
 
 class RingBoxes {
@@ -318,7 +385,7 @@ public:
     bool Build(std::span<const Vec2> points) {
         // Keep every float product finite; rings beyond this go to the whole scan.
         for (const Vec2& p : points)
-            if (!(std::fabs(p.x) <= 1e15f && std::fabs(p.y) <= 1e15f)) return false;
+            if (!(std::fabs(p.x) <= kBounded && std::fabs(p.y) <= kBounded)) return false;
         const size_t n = points.size();
         for (size_t i = 0; i < n; i += kGroup) groups_.push_back(Bounds(points, i, std::min(n, i + kGroup)));
         for (size_t g = 0; g < groups_.size(); g += kSuperGroup) {
@@ -368,10 +435,7 @@ private:
 
 } // namespace
 
-bool Triangulate::TriangleIsClockwise(Vec2 A, Vec2 B, Vec2 C) {
-    const float cross = (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x);
-    return cross <= 0.0f;
-}
+bool Triangulate::TriangleIsClockwise(Vec2 A, Vec2 B, Vec2 C) { return Clockwise(A, B, C); }
 
 bool Triangulate::TriangleContainsPoint(Vec2 A, Vec2 B, Vec2 C, Vec2 P) {
     const float cAB = (B.x - A.x) * (P.y - A.y) - (B.y - A.y) * (P.x - A.x);
@@ -388,14 +452,16 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
     }
     if (n < 3) return;
 
-    char smallRemoved[64] = {};
-    std::vector<char> largeRemoved(n > 64 ? static_cast<size_t>(n) : 0, 0);
-    char* removed = n > 64 ? largeRemoved.data() : smallRemoved;
-    RingGrid grid;
-    const bool gridded = n >= kGridMinPoints && grid.Build(vertices);
+    // The next live point after each, so the walk never passes over clipped ones.
+    int smallNext[64];
+    std::vector<int> largeNext(n > 64 ? static_cast<size_t>(n) : 0);
+    int* next = n > 64 ? largeNext.data() : smallNext;
+    for (int i = 0; i < n; ++i) next[i] = i + 1 == n ? 0 : i + 1;
+    RingSlabs slabs;
+    const bool slabbed = n >= kSlabMinPoints && slabs.Build(vertices);
     RingBoxes boxes;
-    const bool boxed = n >= kBoxedMinPoints && boxes.Build(vertices);
-    Lanes lanes(vertices, !boxed);
+    const bool boxed = !slabbed && n >= kBoxedMinPoints && boxes.Build(vertices);
+    Lanes lanes(slabbed ? std::span<const Vec2>() : vertices, !boxed);
 
     int remaining = n;
     int u = 0, v = 1, w = 2;
@@ -407,32 +473,31 @@ void Triangulate::Execute(std::span<const Vec2> vertices, std::vector<int32_t>& 
         const Vec2 A = vertices[static_cast<size_t>(u)];
         const Vec2 B = vertices[static_cast<size_t>(v)];
         const Vec2 C = vertices[static_cast<size_t>(w)];
-        bool ear = TriangleIsClockwise(A, B, C);
+        bool ear = Clockwise(A, B, C);
         if (ear) {
-            int inside = gridded ? grid.Query(A, B, C) : -1;
-            if (inside < 0)
-                inside = boxed ? boxes.AnyInside(EarProbe(A, B, C), lanes, n, A, B, C)
-                               : lanes.AnyInside(A, B, C, 0, lanes.LiveRounded());
-            ear = inside == 0;
+            if (slabbed) ear = !slabs.AnyInside(A, B, C);
+            else if (boxed) ear = !boxes.AnyInside(EarProbe(A, B, C), lanes, n, A, B, C);
+            else ear = !lanes.AnyInside(A, B, C, 0, lanes.LiveRounded());
         }
         if (ear) {
-            triangles.insert(triangles.end(), {u, v, w});
+            triangles.push_back(u);
+            triangles.push_back(v);
+            triangles.push_back(w);
             if (remaining == 3) return;
-            removed[v] = 1;
-            lanes.Remove(v);
-            if (boxed) boxes.Remove(v);
-            if (gridded) grid.Remove(v);
+            next[u] = w;
+            if (slabbed) slabs.Remove(v);
+            else {
+                lanes.Remove(v);
+                if (boxed) boxes.Remove(v);
+            }
             --remaining;
             failures = 0;
         } else {
             u = v;
             if (++failures >= remaining) return;
         }
-        // The window only moves forward; at least three points remain, so the
-        // search for the next live point always ends.
+        // The window only moves forward.
         v = w;
-        do {
-            w = w + 1 == n ? 0 : w + 1;
-        } while (removed[w]);
+        w = next[w];
     }
 }

@@ -271,4 +271,50 @@ TEST(Triangulate, SliversGiveTheSameTrianglesAsAWholeScan) {
     EXPECT_GT(completed, 0);
 }
 
+// A long straight run along an axis or a little off it, its points spread
+// over four decades, a float step or two off the line and some doubled,
+// closed by an arc: the ears along the run are slivers, and the float test
+// calls points far along the run inside them.
+TEST(Triangulate, SliversAlongAnAxisGiveTheSameTrianglesAsAWholeScan) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> steps(-2, 2);
+    int completed = 0, rings = 0;
+    for (int n : {170, 260, 390, 640})
+        for (float tilt : {0.0f, 1e-6f, 1e-3f, 2e-2f})
+            for (float at : {9.943f, -1234.5f})
+                for (bool vertical : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << n << " points, tilt " << tilt << ", at " << at
+                                                    << (vertical ? ", vertical" : ", horizontal"));
+                    std::vector<Vec2> ring;
+                    const int run = n / 2;
+                    // Down the run, then round an arc on its left back to the top.
+                    for (int i = 0; i < run; ++i) {
+                        const float y = 36.0f * std::pow(10.0f, 4.0f * static_cast<float>(run - 1 - i) / (run - 1));
+                        float x = at + tilt * y;
+                        for (int k = steps(random); k != 0; k += k > 0 ? -1 : 1)
+                            x = std::nextafter(x, k > 0 ? 1e9f : -1e9f);
+                        ring.push_back({x, y});
+                        if (i % 7 == 3) ring.push_back({x, std::nextafter(y, 1e9f)});
+                    }
+                    const double r = (3.6e5 - 36) / 2, cy = (3.6e5 + 36) / 2;
+                    for (int i = 1; i < n - run; ++i) {
+                        const double a = -M_PI / 2 - M_PI * i / (n - run);
+                        ring.push_back({static_cast<float>(at + tilt * 36.0 + r * std::cos(a)),
+                                        static_cast<float>(cy + r * std::sin(a))});
+                    }
+                    if (!vertical) {
+                        // Mirrored across the diagonal, walked the other way to stay clockwise.
+                        for (Vec2& p : ring) p = {p.y, p.x};
+                        ring = Reversed(ring);
+                    }
+                    ASSERT_LT(SignedArea(ring), 0.0f);
+                    std::vector<int32_t> out;
+                    Triangulate::Execute(ring, out);
+                    EXPECT_EQ(out, ReferenceTriangulation(ring));
+                    completed += out.size() == 3 * (ring.size() - 2);
+                    ++rings;
+                }
+    EXPECT_GT(completed, rings / 2);
+}
+
 } // namespace
