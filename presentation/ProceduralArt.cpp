@@ -2,6 +2,8 @@
 #include "engine/render/Texture2D.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using eng::Color;
@@ -59,6 +61,8 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
     std::vector<float> crossings;
     crossings.reserve(points.size());
     std::vector<int> hits(static_cast<size_t>(x1 - x0 + 1));
+    uint8_t full[4];
+    bool haveFull = false;
     for (int y = y0; y <= y1; ++y) {
         std::fill(hits.begin(), hits.end(), 0);
         for (int sy = 0; sy < kSamples; ++sy) {
@@ -75,13 +79,21 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
             std::sort(crossings.begin(), crossings.end());
             size_t passed = 0; // crossings at or left of the sample
             for (int x = x0; x <= x1; ++x) {
+                // Pixels whose last sample lies left of the next crossing have
+                // no crossing within: all their samples agree. x + 0.875 is
+                // exact in float, so they are the x below next - 0.875.
+                const int inside = static_cast<int>((crossings.size() - passed) & 1u);
+                const int runEnd =
+                    passed == crossings.size()
+                        ? x1 + 1
+                        : static_cast<int>(std::clamp(
+                              std::ceil(static_cast<double>(crossings[passed]) - (kSamples - 0.5) / kSamples),
+                              static_cast<double>(x), static_cast<double>(x1 + 1)));
+                if (inside)
+                    for (int r = x; r < runEnd; ++r) hits[static_cast<size_t>(r - x0)] += kSamples;
+                x = runEnd;
+                if (x > x1) break;
                 int& h = hits[static_cast<size_t>(x - x0)];
-                const float last = x + (kSamples - 0.5f) / kSamples;
-                if (passed == crossings.size() || last < crossings[passed]) {
-                    // No crossing within the pixel: all its samples agree.
-                    h += kSamples * static_cast<int>((crossings.size() - passed) & 1u);
-                    continue;
-                }
                 for (int sx = 0; sx < kSamples; ++sx) {
                     const float px = x + (sx + 0.5f) / kSamples;
                     while (passed < crossings.size() && !(px < crossings[passed])) ++passed;
@@ -91,9 +103,20 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
         }
         for (int x = x0; x <= x1; ++x) {
             const int h = hits[static_cast<size_t>(x - x0)];
-            if (h == kSamples * kSamples && color.a >= 1.0f)
-                tex.SetPixel(x, y, color); // what Blend gives for full, opaque cover
-            else if (h) Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
+            if (h == kSamples * kSamples && color.a >= 1.0f) {
+                // What Blend gives for full, opaque cover: the colour's own bytes, worked out once.
+                uint8_t* at = tex.Pixels().data() +
+                              (static_cast<size_t>(y) * static_cast<size_t>(tex.Width()) + static_cast<size_t>(x)) * 4u;
+                if (haveFull) {
+                    std::memcpy(at, full, 4);
+                } else {
+                    tex.SetPixel(x, y, color);
+                    std::memcpy(full, at, 4);
+                    haveFull = true;
+                }
+            } else if (h) {
+                Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
+            }
         }
     }
 }

@@ -36,9 +36,7 @@ async function loadOnce(browser, url, dpr) {
     window.sbLongTasks = [];
     try {
       new PerformanceObserver((list) => {
-        for (const e of list.getEntries())
-          if (!window.sbTimes || !('firstFrame' in window.sbTimes))
-            window.sbLongTasks.push([Math.round(e.startTime), Math.round(e.duration)]);
+        for (const e of list.getEntries()) window.sbLongTasks.push([Math.round(e.startTime), Math.round(e.duration)]);
       }).observe({ type: 'longtask', buffered: true });
     } catch (e) {
     }
@@ -47,7 +45,11 @@ async function loadOnce(browser, url, dpr) {
   try {
     await page.goto(url);
     await page.waitForFunction(() => window.sbTimes && 'firstFrame' in window.sbTimes, null, { timeout: 60000 });
-    return await page.evaluate(() => ({ times: window.sbTimes, longTasks: window.sbLongTasks }));
+    await page.waitForTimeout(100); // the observer reports a task after it ends
+    return await page.evaluate(() => ({
+      times: window.sbTimes,
+      longTasks: window.sbLongTasks.filter((t) => t[0] < window.sbTimes.firstFrame),
+    }));
   } finally {
     await context.close();
   }
