@@ -13,22 +13,6 @@ namespace {
 
 constexpr int kSamples = 4;
 
-template <class Test>
-void Cover(eng::Texture2D& tex, Vec2 lo, Vec2 hi, Color color, Test inside) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
-    const int x1 = std::min(tex.Width() - 1, static_cast<int>(std::ceil(hi.x)));
-    const int y1 = std::min(tex.Height() - 1, static_cast<int>(std::ceil(hi.y)));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx)
-                    hits += inside(Vec2{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples});
-            if (hits) ProceduralArt::Blend(tex, x, y, color, static_cast<float>(hits) / (kSamples * kSamples));
-        }
-}
-
 } // namespace
 
 void ProceduralArt::Blend(eng::Texture2D& tex, int x, int y, Color c, float coverage) {
@@ -123,8 +107,45 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
 
 void ProceduralArt::FillCircle(eng::Texture2D& tex, Vec2 centre, float radius, Color color) {
     const float r2 = radius * radius;
-    Cover(tex, centre - Vec2{radius, radius}, centre + Vec2{radius, radius}, color,
-          [centre, r2](Vec2 p) { return (p - centre).SqrMagnitude() <= r2; });
+    auto inside = [centre, r2](Vec2 p) { return (p - centre).SqrMagnitude() <= r2; };
+    const Vec2 lo = centre - Vec2{radius, radius}, hi = centre + Vec2{radius, radius};
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+    const int x1 = std::min(tex.Width() - 1, static_cast<int>(std::ceil(hi.x)));
+    const int y1 = std::min(tex.Height() - 1, static_cast<int>(std::ceil(hi.y)));
+    // The samples lie within 0.375 * sqrt(2) of the pixel's centre. Pixels
+    // clear of the rim by far more than the float test's rounding take all
+    // their samples' answer at once; the rest are sampled as before.
+    const double r = radius, sure = 0.531 + 1e-4 * std::fabs(r) + 1e-3;
+    uint8_t full[4];
+    bool haveFull = false;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            int hits = 0;
+            if (d + sure < r) {
+                hits = kSamples * kSamples;
+            } else if (!(d - sure > r)) {
+                for (int sy = 0; sy < kSamples; ++sy)
+                    for (int sx = 0; sx < kSamples; ++sx)
+                        hits += inside(Vec2{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples});
+            }
+            if (hits == kSamples * kSamples && color.a >= 1.0f) {
+                // What Blend gives for full, opaque cover: the colour's own bytes, worked out once.
+                uint8_t* at = tex.Pixels().data() +
+                              (static_cast<size_t>(y) * static_cast<size_t>(tex.Width()) + static_cast<size_t>(x)) * 4u;
+                if (haveFull) {
+                    std::memcpy(at, full, 4);
+                } else {
+                    tex.SetPixel(x, y, color);
+                    std::memcpy(full, at, 4);
+                    haveFull = true;
+                }
+            } else if (hits) {
+                Blend(tex, x, y, color, static_cast<float>(hits) / (kSamples * kSamples));
+            }
+        }
 }
 
 std::shared_ptr<eng::Texture2D> ProceduralArt::WhiteTexture() {

@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 #include "presentation/ProceduralArt.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -103,6 +104,58 @@ TEST(ProceduralArtTest, ScanlineFillCoversExactlyAsThePerSampleTest) {
     tex.Fill(Color::Clear());
     ProceduralArt::FillPolygon(tex, cases[0].points, Color::White());
     EXPECT_FLOAT_EQ(tex.GetPixel(30, 13).a, 1.0f);
+}
+
+// The circle as it was first written: the distance test for each of the
+// 4 x 4 samples of every pixel in the bounds.
+void ReferenceCircle(Texture2D& tex, Vec2 centre, float radius, Color color) {
+    const float r2 = radius * radius;
+    const int x0 = std::max(0, static_cast<int>(std::floor(centre.x - radius)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(centre.y - radius)));
+    const int x1 = std::min(tex.Width() - 1, static_cast<int>(std::ceil(centre.x + radius)));
+    const int y1 = std::min(tex.Height() - 1, static_cast<int>(std::ceil(centre.y + radius)));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    hits += (Vec2{x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4} - centre).SqrMagnitude() <= r2;
+            if (hits) ProceduralArt::Blend(tex, x, y, color, static_cast<float>(hits) / 16.0f);
+        }
+}
+
+TEST(ProceduralArtTest, CircleCoversExactlyAsThePerSampleTest) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        Vec2 centre;
+        float radius;
+        Color color;
+    };
+    const Case cases[] = {
+        {"disc art, centred on a pixel corner", {32, 32}, 31.5f, Color::White()},
+        {"centred on a pixel centre", {20.5f, 20.5f}, 17, {0.2f, 0.6f, 1, 1}},
+        {"rim through sample points", {20.125f, 20.375f}, 12.25f, Color::White()},
+        {"see-through colour", {30, 28}, 22.7f, {1, 0, 0, 0.5f}},
+        {"smaller than a pixel", {10.3f, 10.6f}, 0.4f, Color::White()},
+        {"radius 0", {10, 10}, 0, Color::White()},
+        {"partly outside the texture", {-5, 60}, 30, {1, 1, 0, 1}},
+        {"wholly outside", {200, 10}, 5, Color::White()},
+        {"far from the origin, rim inside", {-1000, 30}, 1030.3f, Color::White()},
+        {"negative radius", {30, 30}, -10, Color::White()},
+        {"a non-finite radius", {30, 30}, nan, Color::White()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D got(64, 64), want(64, 64);
+        for (Texture2D* t : {&got, &want})
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    t->SetPixel(x, y, (x + 2 * y) % 5 ? Color::Clear() : Color{0.3f, 0.1f, 0.9f, 0.6f});
+        ProceduralArt::FillCircle(got, c.centre, c.radius, c.color);
+        ReferenceCircle(want, c.centre, c.radius, c.color);
+        EXPECT_EQ(got.Pixels(), want.Pixels());
+    }
 }
 
 TEST(ProceduralArtTest, PolygonCoversItsInsideWithSoftEdges) {
