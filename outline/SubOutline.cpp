@@ -30,7 +30,12 @@ void SubOutline::Initialize() {
         line->SetLoop(false);
         line->SetWidth(radius, radius);
         line->SetPositions(positions);
+        // Back from the drawn strokes' material to the own copy, if it had one.
+        if (material && !lineMaterialGiven && line->GetSharedMaterial() != material) line->SetSharedMaterial(material);
         if (line->GetMaterial()) material = line->GetSharedMaterial();
+        // Built now, at load: the line is off until its stroke begins, and its
+        // first build would otherwise allocate mid-stroke.
+        line->DrawMesh();
     } else {
         eng::Log::Warning("SubOutline: no line renderer on " + gameObject().name);
     }
@@ -54,6 +59,7 @@ void SubOutline::Initialize() {
     }
     moveAlongPath.points = points;
     moveAlongPath.SetAsStartPoint();
+    ShowLine();
 }
 
 void SubOutline::Draw(float distance) {
@@ -62,6 +68,7 @@ void SubOutline::Draw(float distance) {
     if (std::isinf(distance)) distance = std::max(totalLength - drawLength, 0.0f) + 1.0f;
     drawLength += distance;
     if (material) material->SetFloat(shaderId_DrawUVDistance, RevealValue());
+    ShowLine();
     moveAlongPath.Step(distance);
     if (moveAlongPath.isCompleted) {
         if (isStartDotVisible) {
@@ -90,6 +97,7 @@ void SubOutline::ForceCompleted() {
 void SubOutline::ResetState() {
     drawLength = 0.0f;
     if (material) material->SetFloat(shaderId_DrawUVDistance, 0.0f);
+    ShowLine();
     SetDotActive(startDot, false);
     SetDotActive(endDot, false);
     isStartDotVisible = false;
@@ -102,14 +110,54 @@ void SubOutline::SetDotsVisible(bool flag) {
 
 void SubOutline::SetColor(eng::Color color) {
     if (material) material->SetColor(shaderId_Color, color);
+    ShowLine();
     if (eng::SpriteRenderer* s = startDot.Get()) s->SetColor(color);
     if (eng::SpriteRenderer* e = endDot.Get()) e->SetColor(color);
 }
 
 void SubOutline::SetLineMaterial(const std::shared_ptr<eng::Material>& shared) {
-    if (eng::LineRenderer* line = lineRenderer.Get()) line->SetSharedMaterial(shared);
+    lineMaterialGiven = true;
+    if (eng::LineRenderer* line = lineRenderer.Get()) {
+        line->SetSharedMaterial(shared);
+        line->SetEnabled(true); // the given material may show the line whatever its reveal
+    }
     if (eng::SpriteRenderer* s = startDot.Get()) s->SetSharedMaterial(shared);
     if (eng::SpriteRenderer* e = endDot.Get()) e->SetSharedMaterial(shared);
+}
+
+namespace {
+
+// Whether two materials draw alike, "_DrawUVDistance" aside.
+bool SameLookButReveal(const eng::Material& a, const eng::Material& b) {
+    if (a.ShaderPtr() != b.ShaderPtr() || a.blend != b.blend || a.stencil != b.stencil ||
+        a.renderQueue != b.renderQueue)
+        return false;
+    const int reveal = SubOutline::shaderId_DrawUVDistance;
+    size_t countA = 0, countB = 0;
+    for (const eng::MaterialProperty& p : a.Values().Properties()) {
+        if (p.id == reveal) continue;
+        ++countA;
+        const eng::MaterialProperty* q = b.Values().Find(p.id);
+        if (!q || q->kind != p.kind || !(q->value == p.value) || q->texture != p.texture) return false;
+    }
+    for (const eng::MaterialProperty& q : b.Values().Properties()) countB += q.id == reveal ? 0 : 1;
+    return countA == countB;
+}
+
+} // namespace
+
+void SubOutline::ShowLine() {
+    eng::LineRenderer* line = lineRenderer.Get();
+    if (!line || lineMaterialGiven || !material) return;
+    const float reveal = RevealValue();
+    // Nothing of the line shows before it begins (the shader discards it all).
+    const bool begun = reveal > 0.0f;
+    if (line->IsEnabled() != begun) line->SetEnabled(begun);
+    // The drawn material reveals everything (u never passes 1), as the own copy does from 1 on.
+    const bool drawn = reveal >= 1.0f && drawnMaterial && drawnMaterial->GetFloat(shaderId_DrawUVDistance) >= 1.0f &&
+                       SameLookButReveal(*material, *drawnMaterial);
+    const std::shared_ptr<eng::Material>& wanted = drawn ? drawnMaterial : material;
+    if (line->GetSharedMaterial() != wanted) line->SetSharedMaterial(wanted);
 }
 
 void SubOutline::ShowDots() {

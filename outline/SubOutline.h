@@ -37,6 +37,9 @@ public:
     float totalLength = 0.0f;
     float drawLength = 0.0f;                 // may pass totalLength
     std::shared_ptr<eng::Material> material; // the line renderer's own copy, kept even after SetLineMaterial
+    // Shared by the template's strokes: a wholly drawn line that looks the
+    // same through it draws with it, so the drawn lines can go out in one draw.
+    std::shared_ptr<eng::Material> drawnMaterial;
     MoveAlongPath moveAlongPath;
     bool isStartDotVisible = false;
     eng::Vec2 center{};
@@ -62,9 +65,13 @@ public:
     void SetLineMaterial(const std::shared_ptr<eng::Material>& shared);
 
 private:
+    // Which material the line draws with, and whether it draws at all (not
+    // before any of it is revealed).
+    void ShowLine();
     void ShowDots();
     void SetDotActive(const eng::Ref<eng::SpriteRenderer>& dot, bool active);
     void PlaceDot(const eng::Ref<eng::SpriteRenderer>& dot, eng::Vec2 position);
 
     eng::Ref<eng::LineRenderer> lineRenderer;
+    bool lineMaterialGiven = false; // SetLineMaterial decides the line's looks
 };

@@ -35,12 +35,17 @@ eng::Template SubOutlineFactory::CreateTemplate(Settings s) {
         s.guideMaterial->SetColor(SubOutline::shaderId_Color, s.guideColor);
     }
     if (!s.dotSprite) s.dotSprite = MakeDotSprite(s.lineWidth);
+    auto drawn = std::make_shared<eng::Material>(*s.lineMaterial);
+    drawn->name = s.lineMaterial->name + " (drawn)";
+    drawn->SetFloat(SubOutline::shaderId_DrawUVDistance, 1.0f);
 
-    return eng::Template("SubOutline", [s](eng::GameObject& root) {
+    // Strokes lie in world space, so lines, guides and dots may each share a draw.
+    return eng::Template("SubOutline", [s, drawn](eng::GameObject& root) {
         auto* line = root.AddComponent<eng::LineRenderer>();
         line->SetSharedMaterial(s.lineMaterial);
         line->sortingOrder = s.sortingOrder;
         line->SetWidth(s.lineWidth, s.lineWidth);
+        line->batchable = true;
 
         eng::GameObject* guide = eng::GameObject::Create("Guide", &root);
         auto* dots = guide->AddComponent<DotLineGenerator>();
@@ -50,6 +55,7 @@ eng::Template SubOutlineFactory::CreateTemplate(Settings s) {
         auto* guideRenderer = guide->AddComponent<eng::MeshRenderer>();
         guideRenderer->SetSharedMaterial(s.guideMaterial);
         guideRenderer->sortingOrder = s.sortingOrder - 1;
+        guideRenderer->batchable = true;
 
         auto makeDot = [&](const char* name) {
             eng::GameObject* go = eng::GameObject::Create(name, &root);
@@ -58,6 +64,7 @@ eng::Template SubOutlineFactory::CreateTemplate(Settings s) {
             sr->SetSharedMaterial(s.dotMaterial);
             sr->SetColor(s.lineColor);
             sr->sortingOrder = s.sortingOrder + 1;
+            sr->batchable = true;
             go->SetActive(false);
             return sr;
         };
@@ -68,5 +75,6 @@ eng::Template SubOutlineFactory::CreateTemplate(Settings s) {
         sub->radius = s.lineWidth;
         sub->startDot.Reset(start);
         sub->endDot.Reset(head);
+        sub->drawnMaterial = drawn;
     });
 }

@@ -30,6 +30,11 @@ public:
     void SetUVs(std::span<const Vec2> uv);
     void SetColors(std::span<const Color> c);
     void SetTriangles(std::span<const uint32_t> indices, bool calculateBounds = true);
+    // The positions, to change in place (counts as a change; the bounds stay as they were).
+    std::span<Vec3> EditVertices() {
+        ++version;
+        return vertices;
+    }
     void RecalculateBounds();
 
     const std::vector<Vec3>& Vertices() const { return vertices; }

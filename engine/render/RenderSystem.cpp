@@ -18,7 +18,6 @@ RenderSystem::RenderSystem(Engine& e) : engine(e), backend(std::make_unique<Null
     liveSystems.push_back(this);
     renderers.reserve(256);
     active.reserve(256);
-    sorted.reserve(256);
     cameras.reserve(4);
     sortedCameras.reserve(4);
 }
@@ -122,6 +121,7 @@ void RenderSystem::RenderFrame() {
     // Drawing moves nothing and switches nothing on or off: each world matrix
     // is checked once per frame, and which renderers are on once.
     Transform::BeginUnchangingPass();
+    batcher.BeginFrame();
     active.clear();
     for (Renderer* r : renderers)
         if (r->IsActiveAndEnabled()) active.push_back(r);
@@ -133,27 +133,50 @@ void RenderSystem::RenderFrame() {
         if (cam->targetTexture && !cam->targetTexture->IsCreated()) cam->targetTexture->Create();
         backend->BeginPass(cam->ViewProjection(), cam->targetTexture, cam->clearFlags == CameraClear::SolidColor,
                            cam->backgroundColor, vp);
-        sorted.clear();
-        for (Renderer* r : active)
-            if ((cam->cullingMask >> (r->gameObject().layer & 31)) & 1u) sorted.push_back(r);
-        for (Renderer* r : sorted) {
+        const uint32_t mask = cam->cullingMask;
+        for (Renderer* r : active) {
+            if (!((mask >> (r->gameObject().layer & 31)) & 1u)) continue;
             const Mesh* mesh = r->DrawMesh();
             const Material* mat = r->GetSharedMaterial().get();
             if (!mesh || !mat || mesh->IndexCount() == 0) continue;
-            DrawItem item;
-            item.mesh = mesh;
-            item.material = mat;
-            item.overrides = r->PropertyBlock().IsEmpty() ? nullptr : &r->PropertyBlock();
-            item.mainTexture = r->MainTexture();
-            item.model = r->DrawMatrix();
-            item.sortingOrder = r->sortingOrder;
-            backend->Draw(item);
+            const Texture* texture = r->MainTexture();
+            const Matrix4 model = r->DrawMatrix();
+            if (batching && r->batchable && r->PropertyBlock().IsEmpty() && DrawBatcher::IsTranslation(model)) {
+                if (batcher.Count() > 0 && (mat != runMaterial || texture != runTexture)) FlushRun();
+                if (batcher.Count() == 0) {
+                    runFirst = r;
+                    runFirstMesh = mesh;
+                    runMaterial = mat;
+                    runTexture = texture;
+                    runFirstModel = model;
+                }
+                batcher.Add(*mesh, {model.m[12], model.m[13], model.m[14]});
+                continue;
+            }
+            FlushRun();
+            const MaterialPropertyBlock* overrides = r->PropertyBlock().IsEmpty() ? nullptr : &r->PropertyBlock();
+            backend->Draw(DrawItem{mesh, mat, overrides, texture, model, r->sortingOrder});
         }
+        FlushRun();
         backend->EndPass();
     }
     Transform::EndUnchangingPass();
     for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->DrawOverlay(*backend, screenWidth, screenHeight);
     backend->EndFrame();
+}
+
+void RenderSystem::FlushRun() {
+    if (batcher.Count() == 0) return;
+    if (batcher.Count() == 1) {
+        batcher.Drop();
+        backend->Draw(DrawItem{runFirstMesh, runMaterial, nullptr, runTexture, runFirstModel, runFirst->sortingOrder});
+        return;
+    }
+    // Triangles of one draw blend in their order, so the merged mesh gives
+    // the pixels the separate draws gave.
+    const Mesh& merged = batcher.Finish();
+    if (merged.IndexCount() > 0)
+        backend->Draw(DrawItem{&merged, runMaterial, nullptr, runTexture, Matrix4{}, runFirst->sortingOrder});
 }
 
 } // namespace eng

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/render/DrawBatcher.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTextureHandle.h"
@@ -48,6 +49,11 @@ public:
     size_t RendererCount() const { return renderers.size(); }
     // How many frames had to sort the renderers again (one was added, or an order changed).
     uint64_t RendererSorts() const { return renderSorts; }
+    // Batchable renderers next to each other in a camera's draw order, with
+    // one material and main texture, go out as one draw (on by default).
+    void SetBatching(bool on) { batching = on; }
+    bool Batching() const { return batching; }
+    const DrawBatcher& Batcher() const { return batcher; }
 
     // Temporary render textures, reused by size and format. Giving one back
     // empties every handle on it; giving back an empty or stale handle does nothing.
@@ -70,6 +76,9 @@ public:
     void RenderFrame();
 
 private:
+    // Draws the batchable renderers gathered so far: alone, or merged.
+    void FlushRun();
+
     struct PoolEntry {
         std::unique_ptr<RenderTexture> texture;
         uint32_t generation = 0; // of the present loan; 0 while in the pool
@@ -79,7 +88,14 @@ private:
     std::unique_ptr<RenderBackend> backend;
     std::vector<Renderer*> renderers;
     std::vector<Renderer*> active; // this frame's enabled renderers, in draw order
-    std::vector<Renderer*> sorted;
+    // The run being gathered: batchable neighbours with one material and main texture.
+    Renderer* runFirst = nullptr;
+    const Mesh* runFirstMesh = nullptr;
+    const Material* runMaterial = nullptr;
+    const Texture* runTexture = nullptr;
+    Matrix4 runFirstModel{};
+    DrawBatcher batcher;
+    bool batching = true;
     std::vector<Camera*> cameras;
     std::vector<Camera*> sortedCameras;
     std::vector<RenderOverlay*> overlays;

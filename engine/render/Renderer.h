@@ -18,6 +18,11 @@ public:
     Renderer();
 
     int sortingOrder = 0;
+    // May share one draw with its neighbours in draw order that have the same
+    // material and main texture, no property block, and, like this one, a
+    // matrix that only moves (the vertices are moved on the CPU, which gives
+    // the same positions as the shader would).
+    bool batchable = false;
 
     const std::shared_ptr<Material>& GetSharedMaterial() const { return material; }
     void SetSharedMaterial(std::shared_ptr<Material> m);

@@ -175,27 +175,63 @@ TEST_F(SubOutlineTest, WhatTheCameraDrawsFollowsTheStroke) {
     SubOutline& s = MakeStroke(kElbow);
     eng::NullRenderBackend& backend = Backend();
     backend.recording = true;
-    auto drawnShaders = [&] {
+    auto drawn = [&] {
         backend.commands.clear();
         engine.Frame(1.0f / 60.0f);
-        std::vector<std::string> shaders;
+        std::vector<std::pair<std::string, size_t>> draws; // shader, vertices
         for (const auto& c : backend.commands)
-            if (c.kind == eng::RenderCommandKind::Draw) shaders.push_back(c.shader);
-        return shaders;
+            if (c.kind == eng::RenderCommandKind::Draw) draws.emplace_back(c.shader, c.vertexCount);
+        return draws;
     };
-    // Undrawn: the guide below the (hidden by its reveal) line, no dots.
-    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"Dot", "OutlineReveal"}));
+    using Draws = std::vector<std::pair<std::string, size_t>>;
+    // Undrawn: only the guide (9 dots); the line, wholly hidden by its reveal, costs no draw.
+    EXPECT_EQ(drawn(), (Draws{{"Dot", 36}}));
+    // Begun: the line (3 points, 6 vertices) over the guide, both end dots in one draw.
     s.Draw(10);
-    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"Dot", "OutlineReveal", "Dot", "Dot"}));
+    EXPECT_EQ(drawn(), (Draws{{"Dot", 36}, {"OutlineReveal", 6}, {"Dot", 8}}));
     s.SetDotsVisible(false);
-    EXPECT_EQ(drawnShaders(), (std::vector<std::string>{"OutlineReveal", "Dot", "Dot"}));
+    EXPECT_EQ(drawn(), (Draws{{"OutlineReveal", 6}, {"Dot", 8}}));
     // The line pass uses the stroke's copy, carrying the progress.
-    backend.commands.clear();
+    auto lineMaterialDrawn = [&] {
+        drawn();
+        for (const auto& c : backend.commands)
+            if (c.kind == eng::RenderCommandKind::Draw && c.shader == "OutlineReveal") return c.material;
+        return static_cast<const void*>(nullptr);
+    };
+    EXPECT_EQ(lineMaterialDrawn(), s.material.get());
+    // Wholly drawn: the template's shared drawn material; a reset goes back to the copy, unshown.
+    s.ForceCompleted();
+    EXPECT_EQ(lineMaterialDrawn(), s.drawnMaterial.get());
+    s.ResetState();
+    EXPECT_EQ(lineMaterialDrawn(), nullptr);
+    s.Draw(1);
+    EXPECT_EQ(lineMaterialDrawn(), s.material.get());
+}
+
+TEST_F(SubOutlineTest, DrawnStrokesThatLookAlikeShareOneDraw) {
+    SubOutline& a = MakeStroke(kElbow);
+    SubOutline& b = MakeStroke({{0, 10}, {30, 10}, {30, 50}, {0, 50}});
+    // No longer looks like the drawn material: keeps its copy, and its own draw.
+    SubOutline& recoloured = MakeStroke({{0, 20}, {30, 20}});
+    recoloured.SetColor({1, 0, 0, 1});
+    for (SubOutline* s : {&a, &b, &recoloured}) {
+        s->SetDotsVisible(false);
+        s->ForceCompleted();
+    }
+    eng::NullRenderBackend& backend = Backend();
+    backend.recording = true;
     engine.Frame(1.0f / 60.0f);
-    bool sawCopy = false;
-    for (const auto& c : backend.commands)
-        if (c.kind == eng::RenderCommandKind::Draw && c.material == s.material.get()) sawCopy = true;
-    EXPECT_TRUE(sawCopy);
+    std::vector<std::pair<const void*, size_t>> lines; // material, vertices
+    std::vector<size_t> dots;
+    for (const auto& c : backend.commands) {
+        if (c.kind != eng::RenderCommandKind::Draw) continue;
+        if (c.shader == "OutlineReveal") lines.emplace_back(c.material, c.vertexCount);
+        else dots.push_back(c.vertexCount);
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<const void*, size_t>>{{a.drawnMaterial.get(), 6 + 8},
+                                                                  {recoloured.material.get(), 4}}));
+    // Six end dots of one material and sprite, whatever their colours: one draw.
+    EXPECT_EQ(dots, (std::vector<size_t>{24}));
 }
 
 } // namespace

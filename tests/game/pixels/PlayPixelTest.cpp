@@ -8,6 +8,7 @@
 #include "tests/game/PlayTestSupport.h"
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -125,4 +126,49 @@ TEST_F(PlayPixelTest, AReplayedAreaShowsOnlyItsOwnPaint) {
         EXPECT_TRUE(Near(PixelAt(shot, {20.0f, -15.0f}), k.color, 0.06f)) << "all of it";
         if (k.replayAfter) Scene().playUI->ReplayLevel();
     }
+}
+
+// Merging draws must not move a pixel: a shipped level (six outlines, 31
+// decor strokes) played through, and now and then the frame just drawn drawn
+// again with each renderer on its own, compared byte for byte.
+TEST_F(PlayPixelTest, BatchedDrawsGiveTheSamePixelsAsSeparateOnes) {
+    StartAt(4);
+    auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
+    auto& gl = static_cast<eng::GlRenderBackend&>(rs.Backend());
+    struct Seen {
+        int compared = 0;
+        int fewer = 0; // frames the batching saved draws in
+    };
+    Seen tracing, painting;
+    int frame = 0;
+    player->afterFrame = [&] {
+        const DrawMode mode = Controller().drawMode;
+        Seen& seen = mode == DrawMode::Line ? tracing : painting;
+        if (tracing.compared == 4 && painting.compared == 4) return false; // seen enough
+        if (++frame % 40 != 0 || seen.compared >= 4 || !Controller().canDraw) return true;
+        const int batchedDraws = gl.FrameStats().draws;
+        eng::Screenshot batched, separate;
+        EXPECT_TRUE(batched.Capture(gl, nullptr, kWidth, kHeight));
+        rs.SetBatching(false);
+        rs.RenderFrame();
+        rs.SetBatching(true);
+        EXPECT_TRUE(separate.Capture(gl, nullptr, kWidth, kHeight));
+        size_t differing = 0;
+        for (size_t i = 0; i < batched.rgba.size() && i < separate.rgba.size(); i += 4)
+            differing += std::memcmp(&batched.rgba[i], &separate.rgba[i], 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "frame " << frame << (mode == DrawMode::Line ? " (tracing)" : " (painting)");
+        if (differing > 0) {
+            std::filesystem::create_directories(SB_PIXEL_OUT);
+            batched.WritePng(std::string(SB_PIXEL_OUT) + "/batched_" + std::to_string(frame) + ".png");
+            separate.WritePng(std::string(SB_PIXEL_OUT) + "/separate_" + std::to_string(frame) + ".png");
+        }
+        ++seen.compared;
+        seen.fewer += batchedDraws < gl.FrameStats().draws ? 1 : 0;
+        return true;
+    };
+    player->PlayLevel();
+    EXPECT_EQ(tracing.compared, 4);
+    EXPECT_EQ(painting.compared, 4);
+    EXPECT_EQ(tracing.fewer, tracing.compared);
+    EXPECT_EQ(painting.fewer, painting.compared);
 }
