@@ -142,10 +142,10 @@ TEST_F(PlayPixelTest, BatchedDrawsGiveTheSamePixelsAsSeparateOnes) {
     Seen tracing, painting;
     int frame = 0;
     player->afterFrame = [&] {
-        const DrawMode mode = Controller().drawMode;
+        const DrawMode mode = Controller().CurrentDrawMode();
         Seen& seen = mode == DrawMode::Line ? tracing : painting;
         if (tracing.compared == 4 && painting.compared == 4) return false; // seen enough
-        if (++frame % 40 != 0 || seen.compared >= 4 || !Controller().canDraw) return true;
+        if (++frame % 40 != 0 || seen.compared >= 4 || !Controller().CanDraw()) return true;
         const int batchedDraws = gl.FrameStats().draws;
         eng::Screenshot batched, separate;
         EXPECT_TRUE(batched.Capture(gl, nullptr, kWidth, kHeight));
