@@ -1,6 +1,7 @@
 #include "area/Triangulate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -28,41 +29,72 @@ typedef float Floats __attribute__((vector_size(4 * kLanes)));
 typedef int Ints __attribute__((vector_size(4 * kLanes)));
 
 // The containment test exactly as TriangleContainsPoint computes it, for
-// kLanes points at once. A removed or padding point is NaN: every product is
-// NaN and compares false. The ear's own corners give a zero product. With
-// Bounded, every coordinate is within kBounded, so live products are finite
-// and "all of one sign" is a test of their least and greatest.
+// count points (a multiple of the vectors' width) at once. A removed or
+// padding point is NaN: every product is NaN and compares false. The ear's
+// own corners give a zero product. With Bounded, every coordinate is within
+// kBounded, so live products are finite and "all of one sign" is a test of
+// their least and greatest.
 constexpr float kBounded = 1e15f;
-template <bool Bounded>
-inline bool AnyInside(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys, int count) {
+template <typename F, typename I, bool Bounded>
+__attribute__((always_inline)) inline bool ScanLanes(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys,
+                                                     int count) {
+    constexpr int width = sizeof(F) / sizeof(float);
     const float abx = B.x - A.x, aby = B.y - A.y, bcx = C.x - B.x, bcy = C.y - B.y, cax = A.x - C.x, cay = A.y - C.y;
-    Ints any{};
-    for (int i = 0; i < count; i += kLanes) {
+    I any{};
+    for (int i = 0; i < count; i += width) {
         // A blocker usually shows early; look every few rounds.
-        if ((i & (8 * kLanes - 1)) == 0 && i > 0) {
+        if ((i & (32 - 1)) == 0 && i > 0) {
             int folded = 0;
-            for (int k = 0; k < kLanes; ++k) folded |= any[k];
+            for (int k = 0; k < width; ++k) folded |= any[k];
             if (folded) return true;
         }
-        Floats px, py;
+        F px, py;
         __builtin_memcpy(&px, xs + i, sizeof px);
         __builtin_memcpy(&py, ys + i, sizeof py);
-        const Floats cAB = abx * (py - A.y) - aby * (px - A.x);
-        const Floats cBC = bcx * (py - B.y) - bcy * (px - B.x);
-        const Floats cCA = cax * (py - C.y) - cay * (px - C.x);
-        const Floats zero{};
+        const F cAB = abx * (py - A.y) - aby * (px - A.x);
+        const F cBC = bcx * (py - B.y) - bcy * (px - B.x);
+        const F cCA = cax * (py - C.y) - cay * (px - C.x);
+        const F zero{};
         if constexpr (Bounded) {
             // A NaN lane stays NaN through both: its operands are all NaN.
-            const Floats low0 = cAB < cBC ? cAB : cBC, high0 = cAB > cBC ? cAB : cBC;
-            const Floats low = low0 < cCA ? low0 : cCA, high = high0 > cCA ? high0 : cCA;
+            const F low0 = cAB < cBC ? cAB : cBC, high0 = cAB > cBC ? cAB : cBC;
+            const F low = low0 < cCA ? low0 : cCA, high = high0 > cCA ? high0 : cCA;
             any |= (low > zero) | (high < zero);
         } else {
             any |= ((cAB > zero) & (cBC > zero) & (cCA > zero)) | ((cAB < zero) & (cBC < zero) & (cCA < zero));
         }
     }
     int folded = 0;
-    for (int k = 0; k < kLanes; ++k) folded |= any[k];
+    for (int k = 0; k < width; ++k) folded |= any[k];
     return folded != 0;
+}
+
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+// Eight points at a time where the processor has AVX2: the same operations
+// lane by lane (no fused multiply-add), so the same answers.
+typedef float WideFloats __attribute__((vector_size(32)));
+typedef int WideInts __attribute__((vector_size(32)));
+template <bool Bounded>
+__attribute__((target("avx2"))) bool ScanWide(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys, int count) {
+    const int wide = count / 8 * 8;
+    return ScanLanes<WideFloats, WideInts, Bounded>(A, B, C, xs, ys, wide) ||
+           (wide < count && ScanLanes<Floats, Ints, Bounded>(A, B, C, xs + wide, ys + wide, count - wide));
+}
+const bool kHasWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+const bool kHasWideLanes = false;
+#endif
+std::atomic<bool> wideLanes{kHasWideLanes};
+
+template <bool Bounded>
+inline bool AnyInside(Vec2 A, Vec2 B, Vec2 C, const float* xs, const float* ys, int count) {
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+    if (wideLanes.load(std::memory_order_relaxed)) return ScanWide<Bounded>(A, B, C, xs, ys, count);
+#endif
+    return ScanLanes<Floats, Ints, Bounded>(A, B, C, xs, ys, count);
 }
 
 inline bool Clockwise(Vec2 A, Vec2 B, Vec2 C) {
@@ -436,6 +468,11 @@ private:
 } // namespace
 
 bool Triangulate::TriangleIsClockwise(Vec2 A, Vec2 B, Vec2 C) { return Clockwise(A, B, C); }
+
+bool Triangulate::UseWideLanes(bool on) {
+    wideLanes.store(on && kHasWideLanes, std::memory_order_relaxed);
+    return on && kHasWideLanes;
+}
 
 bool Triangulate::TriangleContainsPoint(Vec2 A, Vec2 B, Vec2 C, Vec2 P) {
     const float cAB = (B.x - A.x) * (P.y - A.y) - (B.y - A.y) * (P.x - A.x);

@@ -16,4 +16,7 @@ public:
     static bool TriangleIsClockwise(eng::Vec2 A, eng::Vec2 B, eng::Vec2 C);
     // P strictly inside ABC, either winding; edges and corners are outside.
     static bool TriangleContainsPoint(eng::Vec2 A, eng::Vec2 B, eng::Vec2 C, eng::Vec2 P);
+    // Tests points eight at a time where the processor can (on by default
+    // there), else four; the triangles are the same. Returns whether on.
+    static bool UseWideLanes(bool on);
 };

@@ -125,6 +125,20 @@ TEST(Triangulate, TriangleContainsPointIsStrictAndWindingFree) {
 // breaks spatial lookups: collinear runs, repeated points, points on a
 // lattice that land on cell borders, wrong winding, self-crossing scatter,
 // very flat bounds and huge or tiny coordinates.
+// Triangulates with each lane width the processor offers (eight points
+// tested at a time, and four); both must give the same triangles.
+std::vector<int32_t> ExecuteEachWay(const std::vector<Vec2>& ring) {
+    std::vector<int32_t> four;
+    Triangulate::UseWideLanes(false);
+    Triangulate::Execute(ring, four);
+    if (Triangulate::UseWideLanes(true)) {
+        std::vector<int32_t> eight;
+        Triangulate::Execute(ring, eight);
+        EXPECT_EQ(eight, four) << "eight lanes and four differ";
+    }
+    return four;
+}
+
 TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -183,8 +197,7 @@ TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
 
     for (const Ring& r : rings) {
         SCOPED_TRACE(r.name);
-        std::vector<int32_t> out;
-        Triangulate::Execute(r.points, out);
+        const std::vector<int32_t> out = ExecuteEachWay(r.points);
         EXPECT_EQ(out, ReferenceTriangulation(r.points));
         // What completed within the old bound of 7n examined triples is unchanged.
         const std::vector<int32_t> guarded = ReferenceTriangulation(r.points, true);
@@ -224,8 +237,7 @@ TEST(Triangulate, SimpleClockwiseSpiralsComplete) {
         SCOPED_TRACE(n);
         const std::vector<Vec2> ring = Spiral(n, n < 500 ? 2.5f : 5.0f);
         ASSERT_LT(SignedArea(ring), 0.0f);
-        std::vector<int32_t> out;
-        Triangulate::Execute(ring, out);
+        const std::vector<int32_t> out = ExecuteEachWay(ring);
         ASSERT_EQ(out.size(), 3 * (ring.size() - 2));
         double area = 0;
         for (size_t t = 0; t < out.size(); t += 3) {
@@ -263,8 +275,7 @@ TEST(Triangulate, SliversGiveTheSameTrianglesAsAWholeScan) {
             const float x = 36.0f * std::pow(10.0f, 4.0f * static_cast<float>(i) / static_cast<float>(n));
             ring.push_back({x, slope * x - 0.5f - unit(random)});
         }
-        std::vector<int32_t> out;
-        Triangulate::Execute(ring, out);
+        const std::vector<int32_t> out = ExecuteEachWay(ring);
         EXPECT_EQ(out, ReferenceTriangulation(ring));
         completed += out.size() == 3 * (ring.size() - 2);
     }
@@ -308,8 +319,7 @@ TEST(Triangulate, SliversAlongAnAxisGiveTheSameTrianglesAsAWholeScan) {
                         ring = Reversed(ring);
                     }
                     ASSERT_LT(SignedArea(ring), 0.0f);
-                    std::vector<int32_t> out;
-                    Triangulate::Execute(ring, out);
+                    const std::vector<int32_t> out = ExecuteEachWay(ring);
                     EXPECT_EQ(out, ReferenceTriangulation(ring));
                     completed += out.size() == 3 * (ring.size() - 2);
                     ++rings;
