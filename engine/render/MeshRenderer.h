@@ -9,8 +9,11 @@ namespace eng {
 class MeshRenderer : public Renderer {
 public:
     const Mesh* DrawMesh() override {
-        if (!filter) filter.Reset(gameObject().GetComponent<MeshFilter>());
-        MeshFilter* f = filter.Get();
+        MeshFilter* f = filter.Get(); // looked up once a frame: drawing asks every frame
+        if (!f) {
+            filter.Reset(gameObject().GetComponent<MeshFilter>());
+            f = filter.Get();
+        }
         return f ? f->mesh.get() : nullptr;
     }
 
