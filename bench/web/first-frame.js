@@ -71,6 +71,7 @@ function summarise(name, runs) {
     name,
     loads: runs.length,
     firstFrameMs: medians.firstFrame,
+    fastestFirstFrameMs: Math.round(Math.min(...runs.map((r) => r.times.firstFrame))),
     firstFrameEachMs: runs.map((r) => Math.round(r.times.firstFrame)),
     markMediansMs: medians,
     longTasksBeforeFirstFrame: median(runs.map((r) => r.longTasks.length)),
@@ -108,8 +109,10 @@ async function main() {
   console.log(text);
   for (const f of figures)
     console.log(`${f.name}: first frame ${f.firstFrameMs} ms after navigation (median of ${f.loads} loads at ` +
-      `device pixel ratio ${opts.dpr}), ${f.longTasksBeforeFirstFrame} long tasks before it, longest ${f.longestTaskMs} ms`);
-  if (result.ratio) console.log(`ratio page / base: ${result.ratio.toFixed(2)}`);
+      `device pixel ratio ${opts.dpr}; fastest ${f.fastestFirstFrameMs} ms), ${f.longTasksBeforeFirstFrame} long ` +
+      `tasks before it, longest ${f.longestTaskMs} ms`);
+  if (result.ratio) console.log(`ratio page / base: ${result.ratio.toFixed(2)} (medians), ` +
+    `${(figures[1].fastestFirstFrameMs / figures[0].fastestFirstFrameMs).toFixed(2)} (fastest)`);
 }
 
 main().then(() => process.exit(0), (e) => { console.error(e); process.exit(1); });

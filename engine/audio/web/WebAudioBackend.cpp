@@ -34,6 +34,8 @@ EM_JS(int, sb_audio_open, (), {
     return ctx.sampleRate | 0;
 });
 
+EM_JS(int, sb_audio_available, (), { return window.AudioContext || window.webkitAudioContext ? 1 : 0; });
+
 EM_JS(void, sb_audio_close, (), {
     var audio = Module.sbAudio;
     if (!audio) return;
@@ -79,25 +81,37 @@ WebAudioBackend::~WebAudioBackend() { Stop(); }
 
 bool WebAudioBackend::Start(AudioRenderer& r) {
     Stop();
-    const int hz = sb_audio_open();
-    if (hz <= 0) {
+    if (!sb_audio_available()) {
         Log::Warning("Audio: this browser has no Web Audio; the game runs without sound");
         return false;
     }
-    rate = hz;
-    open = true;
     renderer = &r;
     renderer->SetSampleRate(rate);
     mixed.assign(kBlockFrames * 2, 0.0f);
     left.assign(kBlockFrames, 0.0f);
     right.assign(kBlockFrames, 0.0f);
     silentFrames = 0.0;
+    advances = 0;
+    opening = true;
     return true;
+}
+
+void WebAudioBackend::Open() {
+    opening = false;
+    const int hz = sb_audio_open();
+    if (hz <= 0) {
+        Log::Warning("Audio: the browser gave no audio context; the game runs without sound");
+        return;
+    }
+    rate = hz;
+    open = true;
+    renderer->SetSampleRate(rate);
 }
 
 void WebAudioBackend::Stop() {
     if (open) sb_audio_close();
     open = false;
+    opening = false;
     renderer = nullptr;
 }
 
@@ -115,6 +129,10 @@ void WebAudioBackend::RenderBlock(size_t frames, bool audible) {
 
 void WebAudioBackend::Advance(float realSeconds) {
     if (!renderer) return;
+    // Making the audio context takes a browser tens of milliseconds, and it
+    // stays silent until the first gesture anyway: it is made on the second
+    // frame, so the first one is drawn without waiting for it.
+    if (opening && ++advances >= 2) Open();
     if (IsRunning()) {
         silentFrames = 0.0;
         double ahead = sb_audio_ahead();

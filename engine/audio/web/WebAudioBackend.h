@@ -12,6 +12,7 @@ namespace eng {
 // suspended until the first touch, click or key press (any later one resumes
 // it again); until then, and whenever the context is not running, the mix is
 // consumed at the pace of real time without sound, so clips end as they would.
+// The context itself is made on the second frame (the rate until then 48 kHz).
 class WebAudioBackend final : public AudioBackend {
 public:
     static constexpr size_t kBlockFrames = 1024;
@@ -31,11 +32,14 @@ public:
     bool IsRunning() const;
 
 private:
+    void Open();
     void RenderBlock(size_t frames, bool audible);
 
     AudioRenderer* renderer = nullptr;
     int rate = 48000;
     bool open = false;
+    bool opening = false; // started, the context still to be made
+    int advances = 0;
     double silentFrames = 0.0; // owed to the clock while the context is not running
     std::vector<float> mixed;  // interleaved stereo
     std::vector<float> left;
