@@ -796,15 +796,10 @@ bool PlayScene::LoadLevels(const std::string& cataloguePath, Settings& settings,
         error = result.ok() ? cataloguePath + ": the catalogue lists no level" : result.error;
         return false;
     }
-    auto levels = std::make_shared<LevelCollection>(LevelCollection::FromFiles(std::move(files)));
+    auto levels = std::make_shared<LevelCollection>(LevelCollection::FromFiles(std::move(files), cataloguePath));
     // The game starts while some level reads: read files until one does (the first, as a rule).
     std::string faults;
-    bool any = false;
-    for (size_t i = 0; i < levels->levelTemplates.size() && !any; ++i) {
-        std::string fault;
-        any = levels->Read(i, &fault);
-        if (!any) faults += (faults.empty() ? "" : "\n") + fault;
-    }
+    const bool any = levels->ReadUntilOneReads(faults);
     if (!any) {
         error = result.ok() ? faults : result.error + "\n" + faults;
         return false;

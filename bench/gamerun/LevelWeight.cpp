@@ -9,7 +9,7 @@
 std::vector<LevelWeight> LevelWeight::Measure(const LevelCollection& levels) {
     std::vector<LevelWeight> out;
     eng::Engine scratch;
-    for (size_t i = 0; i < levels.levelTemplates.size(); ++i) {
+    for (size_t i = 0; i < levels.ListedCount(); ++i) {
         LevelWeight w;
         w.level = static_cast<int>(i) + 1;
         const eng::Template& level = levels.GetLevelTemplate(w.level); // reads a file not read yet

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_soak: %s\n", error.c_str());
             return false;
         }
-        catalogueSize = static_cast<int>(settings.levels->levelTemplates.size());
+        catalogueSize = static_cast<int>(settings.levels->ListedCount());
         PlayScene::Register(engine, settings);
         return true;
     };

@@ -1,44 +1,51 @@
 #include "game/level/LevelCollection.h"
 #include "engine/core/Log.h"
 #include "game/level/LevelTemplateReader.h"
-#include <filesystem>
 
-LevelCollection LevelCollection::FromFiles(std::vector<std::string> files) {
+LevelCollection LevelCollection::FromFiles(std::vector<std::string> files, std::string source) {
     LevelCollection c;
-    for (const std::string& f : files) c.levelTemplates.emplace_back(std::filesystem::path(f).stem().string(), nullptr);
-    c.states.assign(files.size(), State::Unread);
-    c.errors.resize(files.size());
     c.files = std::move(files);
+    c.source = std::move(source);
     return c;
 }
 
-bool LevelCollection::Read(size_t index, std::string* error) const {
-    if (index >= files.size()) return index < levelTemplates.size() && levelTemplates[index];
-    if (states[index] == State::Unread) {
-        LevelTemplateReader::Result r = LevelTemplateReader::ReadFile(files[index]);
-        if (r.ok()) {
-            levelTemplates[index] = std::move(r.level);
-            states[index] = State::Good;
-        } else {
-            if (!error) eng::Log::Error(r.error);
-            errors[index] = std::move(r.error);
-            states[index] = State::Bad;
-        }
+bool LevelCollection::ReadNext(std::string* fault) const {
+    if (nextFile >= files.size()) return false;
+    LevelTemplateReader::Result r = LevelTemplateReader::ReadFile(files[nextFile++]);
+    if (r.ok()) {
+        read.push_back(std::move(r.level));
+    } else {
+        ++skipped;
+        if (fault) *fault += (fault->empty() ? "" : "\n") + r.error;
+        else eng::Log::Error(r.error);
     }
-    if (error) *error = errors[index];
-    return states[index] == State::Good;
+    if (nextFile == files.size() && skipped > 0 && !read.empty())
+        eng::Log::Error((source.empty() ? std::string("levels") : source) + ": " + std::to_string(skipped) + " of " +
+                        std::to_string(files.size()) + " levels skipped; playing the other " +
+                        std::to_string(read.size()));
+    return true;
+}
+
+bool LevelCollection::ReadUntilOneReads(std::string& faults) const {
+    while (read.empty() && ReadNext(&faults)) {
+    }
+    return !read.empty() || !levelTemplates.empty();
 }
 
 const eng::Template& LevelCollection::GetLevelTemplate(int32_t level) const {
     static const eng::Template none;
-    if (levelTemplates.empty()) return none;
-    // 64-bit so that level - 1 cannot overflow; the double mod keeps stray values in range.
-    const int64_t count = static_cast<int64_t>(levelTemplates.size());
-    const int64_t index = ((static_cast<int64_t>(level) - 1) % count + count) % count;
-    if (files.empty()) return levelTemplates[static_cast<size_t>(index)];
-    for (int64_t k = 0; k < count; ++k) {
-        const size_t i = static_cast<size_t>((index + k) % count);
-        if (Read(i)) return levelTemplates[i];
+    // 64-bit so that level - 1 cannot overflow.
+    const int64_t k = static_cast<int64_t>(level) - 1;
+    const std::vector<eng::Template>* list = &levelTemplates;
+    if (!files.empty()) {
+        // Level k + 1 is the (k + 1)-th file that reads; only a number beyond
+        // the files that read needs every file read, to know the count.
+        while ((k < 0 || static_cast<int64_t>(read.size()) <= k) && ReadNext(nullptr)) {
+        }
+        list = &read;
     }
-    return none;
+    if (list->empty()) return none;
+    // The double mod keeps stray values in range.
+    const int64_t count = static_cast<int64_t>(list->size());
+    return (*list)[static_cast<size_t>((k % count + count) % count)];
 }

@@ -119,8 +119,9 @@ TEST(PlaySceneLevels, AFaultyCatalogueStopsTheGameWithTheFileNamed) {
 
 // A broken level costs that level: the game starts on the others and names
 // the fault in the log when the file is opened (start-up reads only the list
-// and the first file that reads); a broken level plays the next file that
-// reads; with no good level the game does not start.
+// and the first file that reads); the levels are the files that read, in
+// their order, as if all had been read at start; with no good level the game
+// does not start.
 TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
     eng::Engine engine;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sb_skip_broken_level";
@@ -164,11 +165,22 @@ TEST(PlaySceneLevels, ABrokenLevelIsSkippedWithItsMessage) {
         EXPECT_EQ(count(log, message), 0);
         EXPECT_EQ(later.levels->GetLevelTemplate(2).name, "Other");
         EXPECT_EQ(count(log, message), 1);
-        EXPECT_EQ(later.levels->GetLevelTemplate(3).name, "Other");
-        EXPECT_EQ(later.levels->GetLevelTemplate(5).name, "Other");
+        EXPECT_EQ(count(log, (dir / "later.json").string() + ": 1 of 3 levels skipped; playing the other 2"), 1);
+        // Two levels: the third is the first again, the way it was when every file was read at start.
+        EXPECT_EQ(later.levels->GetLevelTemplate(3).name, "Good");
+        EXPECT_EQ(later.levels->GetLevelTemplate(4).name, "Other");
+        EXPECT_EQ(later.levels->GetLevelTemplate(5).name, "Good");
         eng::GameObject* root = later.levels->GetLevelTemplate(5).Instantiate();
         EXPECT_NE(root->GetComponent<LevelController>(), nullptr);
         EXPECT_EQ(count(log, message), 1);
+    }
+    {
+        // A returning player far along asks for a high level first: the same template as in order.
+        PlayScene::Settings far;
+        ASSERT_TRUE(PlayScene::LoadLevels((dir / "later.json").string(), far, error)) << error;
+        EXPECT_EQ(far.levels->GetLevelTemplate(4).name, "Other");
+        EXPECT_EQ(far.levels->GetLevelTemplate(1).name, "Good");
+        EXPECT_EQ(far.levels->GetLevelTemplate(3).name, "Good");
     }
 
     PlayScene::Settings none;
