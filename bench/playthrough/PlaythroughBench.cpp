@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     if (!run.gl.empty()) {
         std::printf("GL work per frame (median / p99 / max):\n");
         for (int p : {kTracing, kPainting}) {
-            std::vector<double> draws, binds, passes, calls;
+            std::vector<double> draws, binds, passes, calls, waits;
             std::vector<double> perFunction(eng::gl::kGlFunctionCount, 0.0);
             for (size_t i = 0; i < run.gl.size() && i < run.frames.size(); ++i) {
                 if (run.frames[i].phase != p) continue;
@@ -264,14 +264,20 @@ int main(int argc, char** argv) {
                 binds.push_back(run.gl[i].programBinds);
                 passes.push_back(run.gl[i].passes);
                 calls.push_back(run.gl[i].glCalls);
+                waits.push_back(run.gl[i].writesAfterSampling);
                 for (size_t k = 0; k < perFunction.size(); ++k)
                     perFunction[k] += static_cast<double>(run.glCalls[i][k]);
             }
-            const FrameStats d(draws), b(binds), ps(passes), c(calls);
+            const FrameStats d(draws), b(binds), ps(passes), c(calls), w(waits);
             std::printf("  %-9s frames %5zu  GL calls %4.0f / %4.0f / %4.0f  draws %4.0f / %4.0f / %4.0f  program binds "
                         "%4.0f / %4.0f / %4.0f  passes %2.0f / %2.0f / %2.0f\n",
                         kPhaseNames[p], d.Count(), c.Median(), c.Quantile(0.99), c.Max(), d.Median(), d.Quantile(0.99),
                         d.Max(), b.Median(), b.Quantile(0.99), b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
+            // A render texture drawn into while the frame before, which sampled it,
+            // may still be rasterised: the GPU must finish that frame first.
+            std::printf("            render textures drawn into after the frame before sampled them: %.3f per frame, "
+                        "%.0f in all\n",
+                        w.Mean(), w.Sum());
             // Where the calls go: the entry points by calls per frame (mean), most first.
             std::vector<int> order(perFunction.size());
             for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
@@ -293,6 +299,7 @@ int main(int argc, char** argv) {
                                          {"gl_calls_p99", c.Quantile(0.99)},
                                          {"gl_calls_max", c.Max()},
                                          {"gl_calls_mean_by_function", byFunction},
+                                         {"writes_after_sampling_mean", w.Mean()},
                                          {"draws_median", d.Median()},
                                          {"draws_p99", d.Quantile(0.99)},
                                          {"draws_max", d.Max()},

@@ -178,7 +178,7 @@ void GlRenderBackend::BeginPass(const Matrix4& viewProjection, RenderTexture* ta
     auto& f = GL();
     ++frame.passes;
     inPass = true;
-    BindFramebuffer(FramebufferOf(target));
+    BindFramebuffer(WriteTarget(target));
     SetViewport(Round(vp.x), Round(vp.y), Round(vp.width), Round(vp.height));
     SetScissorTest(true);
     SetScissorBox(viewport);
@@ -223,6 +223,7 @@ void GlRenderBackend::EndFrame() {
     if (!initialized) return;
     if (inPass) EndPass();
     if (checkErrorsEachFrame) CheckErrors("frame");
+    ++frameNumber;
     const GlCallCounts& calls = GL().calls;
     uint64_t total = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -255,6 +256,7 @@ void GlRenderBackend::ClearColor(Color color) {
             it = textures.find(immediateTarget->Uid());
         }
         if (it != textures.end() && it->second.renderTarget) {
+            WriteTarget(immediateTarget);
             FillTexture(it->second, immediateTarget->Format() == RenderTextureFormat::R8, color);
             return;
         }
@@ -282,7 +284,7 @@ void GlRenderBackend::FillTexture(GpuTexture& gpu, bool red, Color color) {
 
 void GlRenderBackend::DrawMeshNow(const Mesh& mesh, const Material& material, int pass, const Matrix4& model) {
     if (!initialized) return;
-    BindFramebuffer(FramebufferOf(immediateTarget));
+    BindFramebuffer(WriteTarget(immediateTarget));
     SetViewport(0, 0, immediateTarget ? immediateTarget->Width() : screenWidth,
                 immediateTarget ? immediateTarget->Height() : screenHeight);
     SetScissorTest(false);
@@ -564,6 +566,7 @@ void GlRenderBackend::OnMeshDestroyed(const Mesh* mesh) {
 GLuint GlRenderBackend::TextureFor(const Texture* texture, int unit) {
     auto it = textures.find(texture->Uid());
     if (it != textures.end() && (it->second.renderTarget || it->second.version == texture->Version())) {
+        if (it->second.renderTarget) it->second.sampledFrame = frameNumber;
         if (it->second.filter != texture->filterMode || it->second.wrap != texture->wrapMode) {
             BindTexture(unit, it->second.texture);
             ApplySampling(*texture, it->second);
@@ -576,7 +579,9 @@ GLuint GlRenderBackend::TextureFor(const Texture* texture, int unit) {
         // storage after a lost context): storage now, cleared.
         auto* target = dynamic_cast<RenderTexture*>(const_cast<Texture*>(texture));
         if (!target || !target->IsCreated() || !CreateRenderTexture(*target)) return whiteTexture;
-        return textures.find(target->Uid())->second.texture;
+        GpuTexture& made = textures.find(target->Uid())->second;
+        made.sampledFrame = frameNumber;
+        return made.texture;
     }
     if (it == textures.end()) it = AddEntry(textures, spareTextures, texture->Uid());
     UploadTexture(*cpu, it->second, unit);
@@ -684,6 +689,19 @@ bool GlRenderBackend::CreateRenderTexture(RenderTexture& rt) {
     if (slot == textures.end()) slot = AddEntry(textures, spareTextures, rt.Uid());
     slot->second = gpu;
     return true;
+}
+
+// The framebuffer of a target about to be drawn into, counting a draw into a
+// render texture that the frame before sampled: that frame may still be on
+// the GPU, which must finish it first.
+GLuint GlRenderBackend::WriteTarget(RenderTexture* target) {
+    const GLuint fbo = FramebufferOf(target);
+    if (!target) return fbo;
+    auto it = textures.find(target->Uid());
+    if (it == textures.end() || !it->second.renderTarget || it->second.writtenFrame == frameNumber) return fbo;
+    it->second.writtenFrame = frameNumber;
+    if (it->second.sampledFrame + 1 == frameNumber) ++frame.writesAfterSampling;
+    return fbo;
 }
 
 void GlRenderBackend::ReleaseRenderTexture(RenderTexture& rt) {

@@ -24,6 +24,9 @@ struct GlRenderStats {
     int programBinds = 0;
     int passes = 0;
     int glCalls = 0; // through gl::GL(), since the previous frame's end (the swap included)
+    // Render textures drawn into while the frame before, which sampled them,
+    // may still be on the GPU (which must then finish that frame first).
+    int writesAfterSampling = 0;
 };
 
 // RenderBackend on OpenGL ES 3.0 (WebGL2 on the web). Needs a current context
@@ -105,6 +108,8 @@ private:
         FilterMode filter = FilterMode::Bilinear;
         WrapMode wrap = WrapMode::Clamp;
         bool renderTarget = false;
+        uint64_t sampledFrame = 0; // frame numbers; 0 never
+        uint64_t writtenFrame = 0;
     };
 
     const GpuMesh* PrepareMesh(const Mesh& mesh);
@@ -115,6 +120,7 @@ private:
     void BindTexture(int unit, gl::GLuint texture);
     void BindFramebuffer(gl::GLuint fbo);
     gl::GLuint FramebufferOf(RenderTexture* target);
+    gl::GLuint WriteTarget(RenderTexture* target);
     void SetViewport(int x, int y, int w, int h);
     void SetScissorTest(bool on);
     void SetScissorBox(const int box[4]);
@@ -182,6 +188,7 @@ private:
 
     GlRenderStats frame;
     GlRenderStats lastFrame;
+    uint64_t frameNumber = 1; // counts EndFrame; work between frames belongs to the next
     gl::GlCallCounts callsAtFrameEnd{};
     gl::GlCallCounts lastFrameCalls{};
     std::vector<uint8_t> fillScratch; // solid texels for clearing render textures
