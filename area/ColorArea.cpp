@@ -158,8 +158,12 @@ void ColorArea::CreateRenderTexture(Vec2 areaSize) {
     const int width = TextureSide(areaSize.x * texelsPerUnit);
     const int height = TextureSide(areaSize.y * texelsPerUnit);
     renderTexture = eng::RenderTexture::GetTemporary(width, height, eng::RenderTextureFormat::Default);
-    if (eng::RenderTexture* t = renderTexture.Get(); t && !t->Create())
-        eng::Log::Warning("ColorArea: paint texture storage could not be created for " + gameObject().name);
+    backTexture = eng::RenderTexture::GetTemporary(width, height, eng::RenderTextureFormat::Default);
+    for (const eng::RenderTextureHandle* h : {&renderTexture, &backTexture})
+        if (eng::RenderTexture* t = h->Get(); t && !t->Create())
+            eng::Log::Warning("ColorArea: paint texture storage could not be created for " + gameObject().name);
+    shownHolds = backHolds = {};
+    shownDrawnAtFrame = ~0ull;
     released = false;
 }
 
@@ -167,7 +171,9 @@ void ColorArea::CreateRenderTexture(Vec2 areaSize) {
 // hold the handle sample nothing from then on, whoever borrows the slot next.
 void ColorArea::ReleaseRenderTexture() {
     eng::RenderTexture::ReleaseTemporary(renderTexture);
+    eng::RenderTexture::ReleaseTemporary(backTexture);
     renderTexture = {};
+    backTexture = {};
 }
 
 void ColorArea::BuildBound(std::span<const std::vector<Vec2>> psList) {
@@ -222,10 +228,10 @@ void ColorArea::SetPatternEnabled(bool flag) {
                                .SetLink(this);
         }
     } else if (eng::MeshRenderer* r = meshRenderer.Get()) {
-        eng::MaterialPropertyBlock block;
-        r->GetPropertyBlock(block);
-        block.SetTexture(shaderId_MainTex, PaintTexture());
-        r->SetPropertyBlock(block);
+        // The block kept for trading paint textures, which then has room.
+        r->GetPropertyBlock(scratchBlock);
+        scratchBlock.SetTexture(shaderId_MainTex, PaintTexture());
+        r->SetPropertyBlock(scratchBlock);
     }
 }
 
@@ -283,7 +289,13 @@ void ColorArea::CheckAreaPoints(Vec2 start, Vec2 end, float radius) {
 }
 
 void ColorArea::LateUpdate() {
-    if (const eng::RenderTexture* t = renderTexture.Get(); t && t->ContentsLost()) RestorePaint();
+    // A lost context took the paint: the shown texture is painted again now
+    // (into the other, which then shows), the other at its next use.
+    if (const eng::RenderTexture* t = backTexture.Get(); t && t->ContentsLost()) backHolds = {};
+    if (const eng::RenderTexture* t = renderTexture.Get(); t && t->ContentsLost()) {
+        shownHolds = {};
+        UpdatePaint();
+    }
     if (isFilled || !tempDrawMesh) return;
     const float grow = GetEngine().time.deltaTime * kGrowthPerSecond;
     for (size_t i = 0; i < tempDrawSegments.size();) {
@@ -302,46 +314,83 @@ void ColorArea::LateUpdate() {
 
     if (snapDrawSegments.empty()) return;
     KeepBaked();
-    Bake(snapDrawSegments);
+    UpdatePaint();
     snapDrawSegments.clear();
-}
-
-void ColorArea::Bake(const std::vector<DrawSegment>& pieces) {
-    BuildDrawMesh(pieces, *snapDrawMesh);
-    eng::RenderTexture* target = renderTexture.Get();
-    if (!drawMaterial || !target) return;
-    drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
-    eng::Graphics::SetPass(*drawMaterial, 0);
-    const eng::RenderTargetScope into(target);
-    eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
 }
 
 void ColorArea::KeepBaked() {
     const Color color = drawMaterial ? drawMaterial->GetColor(shaderId_Color) : Color::White();
-    if (bakedRuns.empty() || !(bakedRuns.back().color == color)) {
-        bakedRuns.push_back({color, {}});
-        bakedRuns.back().pieces.reserve(8 * kSegmentReserve);
-    }
-    auto& pieces = bakedRuns.back().pieces;
-    pieces.insert(pieces.end(), snapDrawSegments.begin(), snapDrawSegments.end());
+    if (bakedRuns.empty() || !(bakedRuns.back().color == color)) bakedRuns.push_back({color, bakedPieces.size()});
+    bakedPieces.insert(bakedPieces.end(), snapDrawSegments.begin(), snapDrawSegments.end());
 }
 
-// The paint texture came back empty: a finished area is filled again, any
-// other is cleared and its strokes baked again in the colours they had.
-void ColorArea::RestorePaint() {
-    if (isFilled) {
-        ClearPaintTexture(filledColor);
-        return;
+// Brings a paint texture to the paint as it is now (the last clear, then
+// every piece since in order) and shows it. Drawn into since the last frame
+// was rendered, the shown texture has been sampled by no frame since and
+// takes the paint itself; otherwise the other one does, which then shows.
+// Either way it ends holding what one texture painted all along would hold.
+void ColorArea::UpdatePaint() {
+    if (!renderTexture) return;
+    const uint64_t frame = GetEngine().GetSystem<eng::RenderSystem>().FramesRendered();
+    const bool intoShown = !backTexture || shownDrawnAtFrame == frame;
+    eng::RenderTexture* target = intoShown ? renderTexture.Get() : backTexture.Get();
+    PaintHeld& holds = intoShown ? shownHolds : backHolds;
+    const size_t total = BakedPieceCount();
+    if (holds.clear == paintClears && holds.pieces == total && intoShown) return;
+    {
+        const eng::RenderTargetScope into(target);
+        if (holds.clear != paintClears) {
+            eng::Graphics::ClearColor(clearedTo);
+            target->MarkContentsRestored(); // the whole texture is known again
+            holds = {paintClears, 0};
+        }
+        // What the shown one has that this one lacks, then what is new.
+        const size_t shown =
+            !intoShown && shownHolds.clear == paintClears ? std::max(shownHolds.pieces, holds.pieces) : holds.pieces;
+        if (shown > holds.pieces) BakeRange(holds.pieces, shown);
+        if (total > shown) BakeRange(shown, total);
+        holds.pieces = total;
     }
-    ClearPaintTexture(Color::White());
+    if (!intoShown) ShowBack();
+    shownDrawnAtFrame = frame;
+}
+
+// Bakes pieces [from, to) of bakedPieces into the current target, each in the colour it had.
+void ColorArea::BakeRange(size_t from, size_t to) {
     if (!drawMaterial || !snapDrawMesh) return;
+    drawMaterial->SetVector(shaderId_CenterSize, {center.x, center.y, size.x, size.y});
     const Color current = drawMaterial->GetColor(shaderId_Color);
-    for (const BakedRun& run : bakedRuns) {
-        drawMaterial->SetColor(shaderId_Color, run.color);
-        Bake(run.pieces);
+    for (size_t i = 0; i < bakedRuns.size(); ++i) {
+        const size_t end = i + 1 < bakedRuns.size() ? bakedRuns[i + 1].start : bakedPieces.size();
+        const size_t a = std::max(from, bakedRuns[i].start), b = std::min(to, end);
+        if (a >= b) continue;
+        BuildDrawMesh(std::span<const DrawSegment>(bakedPieces).subspan(a, b - a), *snapDrawMesh);
+        drawMaterial->SetColor(shaderId_Color, bakedRuns[i].color);
+        eng::Graphics::SetPass(*drawMaterial, 0);
+        eng::Graphics::DrawMeshNow(*snapDrawMesh, eng::Matrix4::Identity());
     }
     drawMaterial->SetColor(shaderId_Color, current);
-    snapDrawMesh->Clear();
+}
+
+// The back texture shows from now on, wherever the shown one was bound.
+void ColorArea::ShowBack() {
+    const eng::RenderTextureHandle previous = renderTexture;
+    std::swap(renderTexture, backTexture);
+    std::swap(shownHolds, backHolds);
+    auto rebind = [&](eng::Material* m) {
+        if (m && m->GetTextureHandle(shaderId_MainTex) == previous) m->SetTexture(shaderId_MainTex, renderTexture);
+    };
+    rebind(colorMaterial.get());
+    if (eng::MeshRenderer* r = meshRenderer.Get()) {
+        rebind(r->GetSharedMaterial().get());
+        if (r->PropertyBlock().GetTextureHandle(shaderId_MainTex) == previous) {
+            // Copied into the block kept for this (given room when the block was set), so
+            // trading places allocates nothing.
+            r->GetPropertyBlock(scratchBlock);
+            scratchBlock.SetTexture(shaderId_MainTex, renderTexture);
+            r->SetPropertyBlock(scratchBlock);
+        }
+    }
 }
 
 // On the first stroke, room for the pieces an area keeps live, so the meshes
@@ -350,13 +399,15 @@ void ColorArea::ReserveStrokeBuffers() {
     scratchPositions.reserve(8 * kSegmentReserve);
     scratchUVs.reserve(8 * kSegmentReserve);
     scratchIndices.reserve(18 * kSegmentReserve);
+    bakedPieces.reserve(8 * kSegmentReserve);
+    bakedRuns.reserve(16); // colour changes
     if (tempDrawMesh) tempDrawMesh->Reserve(8 * kSegmentReserve, 18 * kSegmentReserve);
     if (snapDrawMesh) snapDrawMesh->Reserve(8 * kSegmentReserve, 18 * kSegmentReserve);
 }
 
 void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }
 
-void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& target) {
+void ColorArea::BuildDrawMesh(std::span<const DrawSegment> segments, Mesh& target) {
     target.Clear();
     const size_t n = segments.size();
     scratchPositions.resize(8 * n);
@@ -394,12 +445,13 @@ void ColorArea::BuildDrawMesh(const std::vector<DrawSegment>& segments, Mesh& ta
     target.SetTriangles(scratchIndices, true);
 }
 
+// The paint starts again from `color`, without pieces.
 void ColorArea::ClearPaintTexture(Color color) {
-    eng::RenderTexture* target = renderTexture.Get();
-    if (!target) return;
-    const eng::RenderTargetScope into(target);
-    eng::Graphics::ClearColor(color);
-    target->MarkContentsRestored(); // the whole texture is known again
+    ++paintClears;
+    clearedTo = color;
+    bakedPieces.clear();
+    bakedRuns.clear();
+    UpdatePaint();
 }
 
 void ColorArea::Fill() {
@@ -435,6 +487,7 @@ void ColorArea::ReleaseAll() {
     patternTween.Kill(false);
     std::vector<DrawSegment>().swap(tempDrawSegments);
     std::vector<DrawSegment>().swap(snapDrawSegments);
+    std::vector<DrawSegment>().swap(bakedPieces);
     std::vector<BakedRun>().swap(bakedRuns);
     std::vector<Vec2>().swap(cachedAreaPoints);
     std::vector<Vec2>().swap(runtimeAreaPoints);

@@ -4,6 +4,7 @@
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderTexture.h"
@@ -77,8 +78,10 @@ public:
 
     // The running pattern pulse (inactive when the pattern is off).
     const eng::Tween& PatternTween() const { return patternTween; }
-    // The paint texture as a material value: reads empty once the area gives it back.
+    // The paint texture shown now, as a material value: reads empty once the area gives it back.
     const eng::RenderTextureHandle& PaintTexture() const { return renderTexture; }
+    // The one that takes the next paint (see backTexture).
+    eng::RenderTexture* NextPaintTarget() const { return backTexture.Get(); }
 
     void LateUpdate() override;
     void OnDestroy() override;
@@ -86,18 +89,36 @@ public:
 private:
     // --- built by Initialize ---
     std::shared_ptr<eng::Mesh> mesh;
-    eng::RenderTextureHandle renderTexture; // borrowed from the temporary pool
+    eng::RenderTextureHandle renderTexture; // the paint shown; borrowed from the temporary pool
+    // The frame before may still be reading the texture shown, and drawing
+    // into it would wait for that: new paint goes into this one instead, after
+    // what the shown one has that it lacks, and then the two trade places.
+    eng::RenderTextureHandle backTexture;
+    // What a paint texture holds: which paint clear it was last cleared by
+    // (0: unknown, as after a lost context) and how many of the pieces in
+    // bakedPieces, in order, are baked into it since.
+    struct PaintHeld {
+        uint64_t clear = 0;
+        size_t pieces = 0;
+    };
+    PaintHeld shownHolds;
+    PaintHeld backHolds;
+    uint64_t paintClears = 0;
+    eng::Color clearedTo = eng::Color::White();
+    uint64_t shownDrawnAtFrame = ~0ull; // frames rendered when the shown texture was last drawn into
     std::shared_ptr<eng::Mesh> tempDrawMesh;
     std::shared_ptr<eng::Mesh> snapDrawMesh; // drawn by no renderer, only baked
     std::vector<DrawSegment> tempDrawSegments;
     std::vector<DrawSegment> snapDrawSegments; // empty between frames
-    // Every piece baked since the last reset, in runs of one colour: a lost
-    // graphics context takes the paint texture's contents, and these bake
-    // them again.
+    // Every piece baked since the last reset, in order, and where each run of
+    // one colour starts: a lost graphics context takes the paint textures'
+    // contents, and the texture drawn into next lacks the last pieces, and
+    // these bake them again.
     struct BakedRun {
         eng::Color color;
-        std::vector<DrawSegment> pieces;
+        size_t start = 0; // into bakedPieces
     };
+    std::vector<DrawSegment> bakedPieces;
     std::vector<BakedRun> bakedRuns;
     eng::Color filledColor = eng::Color::White();
     eng::Vec2 center{};
@@ -124,11 +145,13 @@ private:
     void CheckAreaPoints(eng::Vec2 start, eng::Vec2 end, float radius);
     void ReserveStrokeBuffers();
     void BuildTempDrawMesh();
-    void BuildDrawMesh(const std::vector<DrawSegment>& segments, eng::Mesh& target);
+    void BuildDrawMesh(std::span<const DrawSegment> segments, eng::Mesh& target);
     void ClearPaintTexture(eng::Color color);
-    void Bake(const std::vector<DrawSegment>& pieces);
     void KeepBaked();
-    void RestorePaint();
+    size_t BakedPieceCount() const { return bakedPieces.size(); }
+    void UpdatePaint();
+    void BakeRange(size_t from, size_t to);
+    void ShowBack();
     void ReleaseAll();
 
     eng::Tween patternTween;
@@ -136,5 +159,6 @@ private:
     std::vector<eng::Vec3> scratchPositions;
     std::vector<eng::Vec2> scratchUVs;
     std::vector<uint32_t> scratchIndices;
+    eng::MaterialPropertyBlock scratchBlock;
     bool released = false;
 };

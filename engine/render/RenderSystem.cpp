@@ -101,6 +101,7 @@ void RenderSystem::Step(FrameStage stage, Engine&) {
 }
 
 void RenderSystem::RenderFrame() {
+    ++framesRendered;
     backend->BeginFrame(screenWidth, screenHeight);
     sortedCameras.assign(cameras.begin(), cameras.end());
     // Insertion sort: stable like std::stable_sort, without its temporary buffer

@@ -49,6 +49,8 @@ public:
     size_t RendererCount() const { return renderers.size(); }
     // How many frames had to sort the renderers again (one was added, or an order changed).
     uint64_t RendererSorts() const { return renderSorts; }
+    // Frames drawn so far (what was drawn into before the last one may be on screen).
+    uint64_t FramesRendered() const { return framesRendered; }
     // Batchable renderers next to each other in a camera's draw order, with
     // one material and main texture, go out as one draw (on by default).
     void SetBatching(bool on) { batching = on; }
@@ -107,6 +109,7 @@ private:
     int screenWidth = 720;
     int screenHeight = 1280;
     uint64_t renderSorts = 0;
+    uint64_t framesRendered = 0;
 };
 
 } // namespace eng

@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include <cmath>
+#include <map>
 
 using eng::RenderCommandKind;
 using eng::Vec2;
@@ -246,10 +247,14 @@ TEST_F(ColorAreaPaint, PieceGrowsForTwoThirdsOfASecondAndIsBakedTheFrameAfter) {
         EXPECT_TRUE(area->TempDrawSegments().empty());
         EXPECT_TRUE(area->SnapDrawSegments().empty());
         EXPECT_EQ(area->TempDrawMesh()->VertexCount(), 0u);
+        // Baked into the texture that was not shown, which then shows: the
+        // reset cleared the other one, so it takes that clear first.
         const auto cmds = CommandsOn(area->PaintTarget());
-        ASSERT_EQ(cmds.size(), 2u);
+        ASSERT_EQ(cmds.size(), 3u);
         EXPECT_EQ(cmds[0].kind, RenderCommandKind::SetTarget);
-        const eng::RenderCommand& bake = cmds[1];
+        EXPECT_EQ(cmds[1].kind, RenderCommandKind::Clear);
+        EXPECT_EQ(cmds[1].color, eng::Color::White());
+        const eng::RenderCommand& bake = cmds[2];
         EXPECT_EQ(bake.kind, RenderCommandKind::DrawNow);
         EXPECT_EQ(bake.material, assets.drawMaterial.get());
         EXPECT_EQ(bake.shader, "PaintStroke");
@@ -412,6 +417,88 @@ TEST_F(ColorAreaPaint, ALostContextBakesThePaintAgain) {
     Frame();
     EXPECT_EQ(Count(RenderCommandKind::DrawNow, area->PaintTarget()), 0);
     EXPECT_EQ(Count(RenderCommandKind::Clear, area->PaintTarget()), 1);
+}
+
+// The frame before may still be reading the paint it sampled, so no frame
+// draws into the texture the frame before sampled; and the texture a frame
+// samples always holds what one texture painted all along would: the last
+// clear's colour, then every piece baked so far in the colour it was baked in
+// (followed here through painting, colour changes, a lost context, a fill
+// and a reset).
+TEST_F(ColorAreaPaint, NoFrameDrawsIntoThePaintTheFrameBeforeSampled) {
+    eng::GameObject::Create("camera")->AddComponent<eng::Camera>()->orthographicSize = 60;
+    area->SetPatternEnabled(false);
+    Stroker* finger = eng::GameObject::Create("finger")->AddComponent<Stroker>();
+    finger->area = area;
+    const int mainTex = eng::Shader::PropertyToID("_MainTex");
+    const eng::Color white = eng::Color::White(), red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+
+    // What each paint texture holds, replayed from the commands: the clear's
+    // colour, then one colour per piece baked (8 vertices a piece).
+    struct Held {
+        bool known = false;
+        eng::Color cleared;
+        std::vector<eng::Color> pieces;
+    };
+    std::map<const eng::RenderTexture*, Held> held;
+    eng::Color expectedClear = white;
+    std::vector<eng::Color> expectedPieces; // every piece baked so far, in order
+    size_t drawnPieces = 0;
+    const eng::RenderTexture* sampledBefore = nullptr;
+    assets.drawMaterial->SetColor(kColorId, red);
+    area->ResetState();
+    for (const auto& c : backend->commands)
+        if (c.kind == RenderCommandKind::Clear && c.target) held[c.target] = {true, c.color, {}};
+    backend->commands.clear();
+
+    for (int frame = 1; frame <= 250; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame == 60) assets.drawMaterial->SetColor(kColorId, blue);
+        if (frame == 90) assets.drawMaterial->SetColor(kColorId, green);
+        if (frame == 110) {
+            eng::RenderTexture::NotifyContentsLost();
+            for (auto& [texture, h] : held) h = {};
+        }
+        if (frame == 150) {
+            area->Fill();
+            expectedClear = green;
+            expectedPieces.clear();
+            drawnPieces = 0;
+        }
+        if (frame == 160) {
+            area->ResetState();
+            expectedClear = white;
+            expectedPieces.clear();
+            drawnPieces = 0;
+        }
+        const size_t bakedBefore = drawnPieces - area->TempDrawSegments().size();
+        drawnPieces += area->IsFilled() ? 0 : 2; // the finger's stroke this frame
+        Frame();
+        const size_t baked = drawnPieces - area->TempDrawSegments().size();
+        expectedPieces.insert(expectedPieces.end(), baked - bakedBefore, assets.drawMaterial->GetColor(kColorId));
+
+        bool areaDrawn = false;
+        for (const auto& c : backend->commands) {
+            if (c.kind == RenderCommandKind::Draw && c.mesh == area->AreaMesh().get()) areaDrawn = true;
+            if (c.kind != RenderCommandKind::Clear && c.kind != RenderCommandKind::DrawNow) continue;
+            if (!c.target || (c.target != area->PaintTarget() && c.target != area->NextPaintTarget())) continue;
+            EXPECT_NE(c.target, sampledBefore) << "drew into the paint the frame before sampled";
+            Held& h = held[c.target];
+            if (c.kind == RenderCommandKind::Clear) h = {true, c.color, {}};
+            else h.pieces.insert(h.pieces.end(), c.vertexCount / 8, c.color);
+        }
+        backend->commands.clear();
+        ASSERT_TRUE(areaDrawn);
+        const eng::RenderTexture* sampled =
+            static_cast<const eng::RenderTexture*>(area->meshRenderer->PropertyBlock().GetSampledTexture(mainTex));
+        ASSERT_EQ(sampled, area->PaintTarget());
+        const Held& h = held[sampled];
+        ASSERT_TRUE(h.known) << "shown before it was painted again";
+        ASSERT_EQ(h.cleared, expectedClear);
+        ASSERT_EQ(h.pieces, expectedPieces);
+        sampledBefore = sampled;
+    }
+    EXPECT_GT(expectedPieces.size(), 60u) << "painted after the reset";
 }
 
 TEST_F(ColorAreaPaint, FillPaintsTheDrawColourAndStopsPainting) {

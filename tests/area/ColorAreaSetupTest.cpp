@@ -60,7 +60,14 @@ TEST_F(ColorAreaSetup, PaintTextureIsCreatedClearedWhiteAndBoundOnTheSharedMater
     eng::RenderTexture* rt = area->PaintTarget();
     ASSERT_NE(rt, nullptr);
     EXPECT_TRUE(rt->IsCreated());
-    EXPECT_EQ(Render().PooledInUse(), 1u);
+    // The one shown and the one the next paint goes into, of one size.
+    EXPECT_EQ(Render().PooledInUse(), 2u);
+    eng::RenderTexture* next = area->NextPaintTarget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, rt);
+    EXPECT_TRUE(next->IsCreated());
+    EXPECT_EQ(next->Width(), rt->Width());
+    EXPECT_EQ(next->Height(), rt->Height());
 
     const auto cmds = CommandsOn(rt);
     ASSERT_EQ(Count(eng::RenderCommandKind::Clear, rt), 1);
@@ -289,7 +296,8 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     ASSERT_GT(temp->VertexCount(), 0u);
     eng::RenderTexture* rt = area->PaintTarget();
     const eng::RenderTextureHandle given = area->PaintTexture();
-    ASSERT_EQ(Render().PooledInUse(), 1u);
+    eng::RenderTexture* back = area->NextPaintTarget();
+    ASSERT_EQ(Render().PooledInUse(), 2u);
 
     engine.DestroyImmediate(&area->gameObject());
     EXPECT_EQ(Render().PooledInUse(), 0u);
@@ -301,9 +309,10 @@ TEST_F(ColorAreaSetup, DestructionGivesEverythingBack) {
     EXPECT_FALSE(given);
     EXPECT_EQ(assets.colorMaterial->GetSampledTexture(kMainTexId), nullptr);
 
-    // The next area of that size reuses the pooled texture under a new handle.
+    // The next area of that size reuses the pooled textures under new handles.
     ColorArea* next = MakeArea(Rectangle({0, 0}, 30, 20));
-    EXPECT_EQ(next->PaintTarget(), rt);
+    const std::set<eng::RenderTexture*> reused{next->PaintTarget(), next->NextPaintTarget()};
+    EXPECT_EQ(reused, (std::set<eng::RenderTexture*>{rt, back}));
     EXPECT_FALSE(given) << "the old handle does not reach the new area's paint";
     EXPECT_FALSE(next->PaintTexture() == given);
 }
