@@ -125,7 +125,12 @@ std::shared_ptr<eng::Sprite> RingSprite(Color ring, Color fill) {
 
 // Shared by every scene load: synthesis and rasterising take a while.
 const GameSounds& Sounds() {
-    static const GameSounds sounds = GameSounds::Create(false); // the music comes from MusicMaker
+    // The music, and the sounds first needed at the first stroke, are made after the first frame by MusicMaker.
+    static const GameSounds sounds = [] {
+        GameSounds s = GameSounds::Create(false, true);
+        for (int i = 0; i < GameSounds::kLaterCount; ++i) MusicMaker::Later([i] { Sounds().FillLater(i); });
+        return s;
+    }();
     return sounds;
 }
 

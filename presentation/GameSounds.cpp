@@ -333,13 +333,33 @@ std::shared_ptr<eng::AudioClip> GameSounds::MakeButtonClick() {
     return ToMonoClip("buttonClick", d, 0.5f);
 }
 
-GameSounds GameSounds::Create(bool withMusic) {
+GameSounds GameSounds::Create(bool withMusic, bool laterSilent) {
     GameSounds s;
     if (withMusic) s.music = MakeMusic();
     s.pop = MakePop();
-    s.lineDraw = MakeLineDraw();
-    s.colorRub = MakeColorRub();
-    s.win = MakeWin();
+    if (laterSilent) {
+        // The shapes MakeLineDraw, MakeColorRub and MakeWin give (a test holds them to it).
+        s.lineDraw = eng::AudioClip::Create("lineDraw", Frames(1.5), 1, kSampleRate);
+        s.colorRub = eng::AudioClip::Create("colorRub", Frames(2.0), 1, kSampleRate);
+        s.win = eng::AudioClip::Create("win", Frames(2.2), 2, kSampleRate);
+    } else {
+        s.lineDraw = MakeLineDraw();
+        s.colorRub = MakeColorRub();
+        s.win = MakeWin();
+    }
     s.buttonClick = MakeButtonClick();
     return s;
+}
+
+bool GameSounds::FillLater(int index) const {
+    std::shared_ptr<eng::AudioClip> target, made;
+    switch (index) {
+    case 0: target = lineDraw, made = MakeLineDraw(); break;
+    case 1: target = colorRub, made = MakeColorRub(); break;
+    case 2: target = win, made = MakeWin(); break;
+    default: return false;
+    }
+    if (!target || !made || target->Samples() != made->Samples() || target->Channels() != made->Channels())
+        return false;
+    return target->SetData(made->Data(), made->Samples() * static_cast<size_t>(made->Channels()), 0);
 }

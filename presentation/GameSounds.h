@@ -19,8 +19,15 @@ public:
     std::shared_ptr<eng::AudioClip> win;         // bright rising arpeggio, stereo
     std::shared_ptr<eng::AudioClip> buttonClick; // short soft tick
 
-    // Without music, music is left empty (made by MusicSteps instead).
-    static GameSounds Create(bool withMusic = true);
+    // Without music, music is left empty (made by MusicSteps instead). With
+    // laterSilent, lineDraw, colorRub and win are silent clips of their final
+    // shape, not needed before the first stroke: FillLater(i) for i below
+    // kLaterCount fills each with its own samples.
+    static GameSounds Create(bool withMusic = true, bool laterSilent = false);
+    static constexpr int kLaterCount = 3;
+    // Copies the clip's samples in (lineDraw, colorRub, win); false when the
+    // index or a shape does not fit.
+    bool FillLater(int index) const;
 
     // The music made a piece at a time (a note or the pad of one bar per
     // step, then the finish), so that start-up need not wait for all of it:

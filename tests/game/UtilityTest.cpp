@@ -1,4 +1,5 @@
 #include "engine/app/Application.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
@@ -89,13 +90,21 @@ TEST_F(PlayFixture, StartUpSetsTheFrameRateAndTheScreenCallbacks) {
     const PlayUIController& ui = *Scene().playUI;
     EXPECT_TRUE(ui.OnColorChoosen && ui.OnColorDrawDone && ui.OnNextLevel && ui.OnReplayLevel);
     EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
-    // The music is made after the first frame, a few steps a frame, and starts once made.
-    const int frames = GameSounds::MusicSteps::StepCount() / MusicMaker::kStepsPerFrame + 2;
+    // The music is made after the first frame (after the sounds filled in later), a few steps a frame,
+    // and starts once made.
+    const int frames =
+        GameSounds::kLaterCount + GameSounds::MusicSteps::StepCount() / MusicMaker::kStepsPerFrame + 3;
     for (int i = 0; i < frames && !Controller().musicSFX->isPlaying(); ++i) Step();
     EXPECT_TRUE(Controller().musicSFX->isPlaying());
     EXPECT_EQ(Controller().musicSFX->clip, MusicMaker::Made());
     ASSERT_TRUE(Controller().musicSFX->clip);
     EXPECT_TRUE(Controller().musicSFX->loop);
+    // The sounds first needed at the first stroke were filled in long before.
+    EXPECT_EQ(MusicMaker::LaterQueued(), 0u);
+    const eng::AudioClip& win = *ui.levelCompleteSFX->clip;
+    const float* data = win.Data();
+    EXPECT_TRUE(std::any_of(data, data + win.Samples() * static_cast<size_t>(win.Channels()),
+                            [](float v) { return v != 0.0f; }));
 }
 
 // Made once per process: a scene built after it is given the same music when it is built.

@@ -1,6 +1,9 @@
 #include "engine/audio/AudioClip.h"
 #include "presentation/GameSounds.h"
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -38,6 +41,31 @@ TEST(GameSounds, TheMusicMadeStepByStepIsTheMusicMadeInOneGo) {
     ASSERT_TRUE(stepped);
     EXPECT_EQ(Fingerprint(*stepped), kMusic);
     EXPECT_FALSE(GameSounds::Create(false).music);
+}
+
+// The sounds first needed at the first stroke start silent, of their final
+// shape, and are filled with exactly the samples made in one go.
+TEST(GameSounds, SoundsFilledLaterAreTheSoundsMadeAtOnce) {
+    const GameSounds now = GameSounds::Create(false, false);
+    const GameSounds later = GameSounds::Create(false, true);
+    const std::shared_ptr<eng::AudioClip> GameSounds::*clips[] = {&GameSounds::lineDraw, &GameSounds::colorRub,
+                                                                  &GameSounds::win};
+    static_assert(std::size(clips) == GameSounds::kLaterCount);
+    for (int i = 0; i < GameSounds::kLaterCount; ++i) {
+        const eng::AudioClip& want = *(now.*clips[i]);
+        const eng::AudioClip& got = *(later.*clips[i]);
+        SCOPED_TRACE(want.Name());
+        EXPECT_EQ(got.Name(), want.Name());
+        ASSERT_EQ(got.Samples(), want.Samples());
+        ASSERT_EQ(got.Channels(), want.Channels());
+        EXPECT_EQ(got.Frequency(), want.Frequency());
+        const size_t n = got.Samples() * static_cast<size_t>(got.Channels());
+        EXPECT_TRUE(std::all_of(got.Data(), got.Data() + n, [](float v) { return v == 0.0f; }));
+        EXPECT_TRUE(later.FillLater(i));
+        EXPECT_EQ(std::memcmp(got.Data(), want.Data(), n * sizeof(float)), 0);
+    }
+    EXPECT_FALSE(later.FillLater(GameSounds::kLaterCount));
+    EXPECT_EQ(Fingerprint(*later.pop), Fingerprint(*now.pop));
 }
 
 } // namespace
