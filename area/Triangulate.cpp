@@ -283,6 +283,7 @@ public:
         high_[0] = x1, high_[1] = y1;
         scale_[0] = static_cast<float>(buckets_) / w;
         scale_[1] = static_cast<float>(buckets_) / h;
+        if (!(std::isfinite(scale_[0]) && std::isfinite(scale_[1]))) return false;
         const size_t lanes = static_cast<size_t>(n_ + kLanes);
         coords_.assign(4 * lanes, std::numeric_limits<float>::quiet_NaN());
         index_.assign(2 * static_cast<size_t>(buckets_ + 1) + 3 * static_cast<size_t>(n_), 0);

@@ -2,16 +2,18 @@
 # Triangulation side by side with Debian's python3-mapbox-earcut, interleaved
 # in one process, and polyline simplification beside python3-shapely (GEOS),
 # on the same rings.
-#   bench/triangulate/compare.sh [BUILD_DIR] [OUT_DIR] [ROUNDS]
+#   bench/triangulate/compare.sh [BUILD_DIR] [OUT_DIR] [ROUNDS] [LANES]
 # BUILD_DIR holds a built bench_triangulate and sb_triangulate_c (default build/release).
+# LANES 4 keeps our point tests four at a time where the processor could take eight.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build/release}
 out=${2:-$build/bench-triangulate}
 rounds=${3:-9}
+lanes=${4:-8}
 "$build/bench/triangulate/bench_triangulate" --out "$out" >/dev/null
 echo "== triangulation, interleaved with earcut in one process"
-/usr/bin/python3 "$here/interleaved.py" "$build/bench/triangulate/binding/libsb_triangulate_c.so" "$out/rings.json" "$rounds"
+/usr/bin/python3 "$here/interleaved.py" "$build/bench/triangulate/binding/libsb_triangulate_c.so" "$out/rings.json" "$rounds" "$lanes"
 echo
 echo "== polyline simplification beside GEOS (separate processes)"
 tolerance=$(/usr/bin/python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['tolerance'])" "$out/cpp.json")

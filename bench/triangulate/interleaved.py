@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Times the game's triangulation and Debian's mapbox-earcut side by side in
 one process, interleaved round by round, so that load on the machine falls on
-both alike:  interleaved.py LIBRARY RINGS.json [ROUNDS]
+both alike:  interleaved.py LIBRARY RINGS.json [ROUNDS] [LANES]
 
 Both are called through Python (ours through ctypes, earcut through its
 binding); each round also times a 3-point ring on both sides, and that call
-overhead is taken off each side before the ratio is formed."""
+overhead (each side's least over the rounds) is taken off each side before
+the ratio is formed. LANES 4 makes ours test four points at a time even
+where the processor could take eight."""
 import ctypes
 import json
 import statistics
@@ -33,6 +35,9 @@ def main():
     lib.sb_triangulate.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p]
     rings = json.load(open(sys.argv[2]))
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 9
+    lib.sb_triangulate_wide_lanes.restype = ctypes.c_int
+    lib.sb_triangulate_wide_lanes.argtypes = [ctypes.c_int]
+    lanes = 8 if lib.sb_triangulate_wide_lanes(0 if len(sys.argv) > 4 and sys.argv[4] == "4" else 1) else 4
 
     def sides(points):
         pts = np.ascontiguousarray(np.array(points, dtype=np.float32).reshape(-1, 2))
@@ -54,14 +59,21 @@ def main():
         while batch_seconds(ours, iterations) * iterations < 0.001 and iterations < 1 << 20:
             iterations *= 2
         small = max(256, iterations)
-        ratios = []
+        timed = []
         for k in range(rounds):
             first, second = (ours, earcut) if k % 2 == 0 else (earcut, ours)
             a = batch_seconds(first, iterations)
             b = batch_seconds(second, iterations)
             t_ours, t_earcut = (a, b) if k % 2 == 0 else (b, a)
-            o_ours = batch_seconds(tri_ours, small)
-            o_earcut = batch_seconds(tri_earcut, small)
+            timed.append((t_ours, t_earcut, batch_seconds(tri_ours, small), batch_seconds(tri_earcut, small)))
+        # The call overhead does not change from round to round: its least
+        # figure over the rounds is the one the machine disturbed least. (Taken
+        # round by round, a disturbed 3-point batch could leave a ring of 16
+        # points almost no time of its own.)
+        o_ours = min(t[2] for t in timed)
+        o_earcut = min(t[3] for t in timed)
+        ratios = []
+        for t_ours, t_earcut, _, _ in timed:
             net_ours = max(t_ours - o_ours, 1e-9)
             net_earcut = max(t_earcut - o_earcut, 1e-9)
             ratios.append(net_ours / net_earcut)
@@ -83,7 +95,8 @@ def main():
     worst_name = max(big, key=lambda row: row["ratio_median"])["name"] if big else ""
     worst_comb = max((row["ratio_max"] for row in combs), default=0.0)
     print()
-    print(f"ratio = ours / earcut, each less its 3-point call overhead; {rounds} interleaved rounds per ring")
+    print(f"ratio = ours / earcut, each less its 3-point call overhead; {rounds} interleaved rounds per ring; "
+          f"ours tests {lanes} points at a time")
     print(f"level rings: {len(level)}, median of medians {level_median:.2f} (goal <= 1.3): "
           f"{'met' if level_median <= 1.3 else 'NOT met'}")
     print(f"rings of 10 points or more: worst median {worst_big:.2f} ({worst_name}) (goal <= 3): "

@@ -176,6 +176,8 @@ TEST(Triangulate, LargeRingsGiveTheSameTrianglesAsAWholeScan) {
         rings.push_back({"huge " + k, huge});
         std::vector<Vec2> tiny = polar(n, [&](int i) { return (i % 2 ? 3.0 : 6.0) * 1e-30; });
         rings.push_back({"tiny " + k, tiny});
+        // So small that the number of buckets over the width is past the float range.
+        rings.push_back({"subnormal " + k, polar(n, [](int i) { return (i % 2 ? 1.0 : 2.0) * 1e-38; })});
     }
     // A rectangle traced with collinear runs along its sides and doubled corners.
     std::vector<Vec2> box;

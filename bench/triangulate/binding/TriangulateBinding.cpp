@@ -18,4 +18,10 @@ __attribute__((visibility("default"))) int sb_triangulate(const float* xy, int n
     std::memcpy(out, triangles.data(), sizeof(int32_t) * triangles.size());
     return static_cast<int>(triangles.size());
 }
+
+// Asks for eight points tested at a time (where the processor has AVX2) or
+// four; returns whether eight are used.
+__attribute__((visibility("default"))) int sb_triangulate_wide_lanes(int on) {
+    return Triangulate::UseWideLanes(on != 0) ? 1 : 0;
+}
 }
