@@ -27,8 +27,7 @@ bool LevelCollection::ReadNext(std::string* fault) const {
 }
 
 bool LevelCollection::ReadUntilOneReads(std::string& faults) const {
-    while (read.empty() && ReadNext(&faults)) {
-    }
+    while (read.empty() && ReadNext(&faults)) {}
     return !read.empty() || !levelTemplates.empty();
 }
 
@@ -40,8 +39,7 @@ const eng::Template& LevelCollection::GetLevelTemplate(int32_t level) const {
     if (!files.empty()) {
         // Level k + 1 is the (k + 1)-th file that reads; only a number beyond
         // the files that read needs every file read, to know the count.
-        while ((k < 0 || static_cast<int64_t>(read.size()) <= k) && ReadNext(nullptr)) {
-        }
+        while ((k < 0 || static_cast<int64_t>(read.size()) <= k) && ReadNext(nullptr)) {}
         list = &read;
     }
     if (list->empty()) return none;
