@@ -207,15 +207,19 @@ public:
             data_ = heapData_.data();
             slot_ = heapSlot_.data();
         }
-        std::fill_n(data_, 2 * padded_, std::numeric_limits<float>::quiet_NaN());
+        // Only the padding needs NaN: every point's lanes are written below.
+        std::fill(xs() + n_, xs() + padded_, std::numeric_limits<float>::quiet_NaN());
+        std::fill(ys() + n_, ys() + padded_, std::numeric_limits<float>::quiet_NaN());
         if (packed_)
             for (int i = 0; i < n_; ++i) slot_[i] = slot_[n_ + i] = i;
+        int within = 1; // every coordinate within kBounded (NaN is not), no branch a point
         for (int i = 0; i < n_; ++i) {
             const Vec2 p = points[static_cast<size_t>(i)];
             xs()[i] = p.x;
             ys()[i] = p.y;
-            bounded_ = bounded_ && std::fabs(p.x) <= kBounded && std::fabs(p.y) <= kBounded;
+            within &= static_cast<int>(std::fabs(p.x) <= kBounded) & static_cast<int>(std::fabs(p.y) <= kBounded);
         }
+        bounded_ = within != 0;
         live_ = n_;
     }
 
