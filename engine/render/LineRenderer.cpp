@@ -1,4 +1,5 @@
 #include "engine/render/LineRenderer.h"
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
@@ -28,19 +29,31 @@ void LineRenderer::Rebuild() {
     }
     // Closing the loop repeats the first point at the end.
     const size_t count = loop ? n + 1 : n;
-    auto at = [&](size_t i) { return positions[i % n].XY(); };
+    const Vec3* pos = positions.data();
+    auto at = [&](size_t i) { return pos[i < n ? i : i - n].XY(); };
+    // Grown at least twofold: a line that gains a point a frame must not
+    // reallocate every frame.
+    auto room = [](auto& v, size_t size) {
+        if (v.capacity() < size) v.reserve(std::max(size, v.capacity() * 2));
+    };
+    room(verts, count * 2);
+    room(uvs, count * 2);
+    room(colors, count * 2);
+    room(indices, (count - 1) * 6);
     float total = 0.0f;
     for (size_t i = 1; i < count; ++i) total += Vec2::Distance(at(i), at(i - 1));
     float run = 0.0f;
+    // Each segment's direction is the next point's way in: worked out once.
+    Vec2 nextIn = loop ? (at(0) - at(n - 1)).Normalized() : Vec2{};
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0) run += Vec2::Distance(at(i), at(i - 1));
+        const Vec2 p = at(i);
+        if (i > 0) run += Vec2::Distance(p, at(i - 1));
         const float f = total > 0.0f ? run / total : 0.0f;
         const float half = 0.5f * (startWidth + (endWidth - startWidth) * f);
-        Vec2 dirIn{}, dirOut{};
-        if (i > 0) dirIn = (at(i) - at(i - 1)).Normalized();
-        else if (loop) dirIn = (at(0) - at(n - 1)).Normalized();
-        if (i + 1 < count) dirOut = (at(i + 1) - at(i)).Normalized();
+        Vec2 dirIn = nextIn, dirOut{};
+        if (i + 1 < count) dirOut = (at(i + 1) - p).Normalized();
         else if (loop) dirOut = (at(1) - at(0)).Normalized();
+        nextIn = dirOut;
         if (dirIn.SqrMagnitude() == 0.0f) dirIn = dirOut;
         if (dirOut.SqrMagnitude() == 0.0f) dirOut = dirIn;
         Vec2 nIn{-dirIn.y, dirIn.x}, nOut{-dirOut.y, dirOut.x};
@@ -48,8 +61,7 @@ void LineRenderer::Rebuild() {
         if (miter.SqrMagnitude() == 0.0f) miter = nOut;
         float cosHalf = Vec2::Dot(miter, nOut);
         float len = cosHalf > 0.25f ? half / cosHalf : half * 4.0f;
-        const Vec2 p = at(i);
-        const float z = positions[i % n].z;
+        const float z = pos[i < n ? i : i - n].z;
         verts.push_back(Vec3{p - miter * len, z});
         verts.push_back(Vec3{p + miter * len, z});
         uvs.push_back({f, 0.0f});

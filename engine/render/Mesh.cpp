@@ -61,11 +61,19 @@ void Mesh::RecalculateBounds() {
         boundsMin = boundsMax = {};
         return;
     }
-    boundsMin = boundsMax = vertices[0];
+    // In locals: the members would be stored back on every vertex.
+    float x0 = vertices[0].x, y0 = vertices[0].y, z0 = vertices[0].z;
+    float x1 = x0, y1 = y0, z1 = z0;
     for (const Vec3& p : vertices) {
-        boundsMin = {std::min(boundsMin.x, p.x), std::min(boundsMin.y, p.y), std::min(boundsMin.z, p.z)};
-        boundsMax = {std::max(boundsMax.x, p.x), std::max(boundsMax.y, p.y), std::max(boundsMax.z, p.z)};
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        z0 = std::min(z0, p.z);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+        z1 = std::max(z1, p.z);
     }
+    boundsMin = {x0, y0, z0};
+    boundsMax = {x1, y1, z1};
 }
 
 } // namespace eng
