@@ -33,9 +33,9 @@ void SubOutline::Initialize() {
         // Back from the drawn strokes' material to the own copy, if it had one.
         if (material && !lineMaterialGiven && line->GetSharedMaterial() != material) line->SetSharedMaterial(material);
         if (line->GetMaterial()) material = line->GetSharedMaterial();
-        // Built now, at load: the line is off until its stroke begins, and its
-        // first build would otherwise allocate mid-stroke.
-        line->DrawMesh();
+        // The line is off until its stroke begins: room is made now, at load,
+        // so that its first build then allocates nothing.
+        line->Reserve();
     } else {
         eng::Log::Warning("SubOutline: no line renderer on " + gameObject().name);
     }

@@ -16,6 +16,24 @@ const Mesh* LineRenderer::DrawMesh() {
     return positions.size() >= 2 ? &ribbon : nullptr;
 }
 
+namespace {
+// Grown at least twofold: a line that gains a point a frame must not
+// reallocate every frame.
+template <class T> void Room(std::vector<T>& v, size_t size) {
+    if (v.capacity() < size) v.reserve(std::max(size, v.capacity() * 2));
+}
+} // namespace
+
+void LineRenderer::Reserve() {
+    const size_t count = RibbonPoints(positions.size(), loop);
+    if (count == 0) return;
+    Room(verts, count * 2);
+    Room(uvs, count * 2);
+    Room(colors, count * 2);
+    Room(indices, (count - 1) * 6);
+    ribbon.Reserve(count * 2, (count - 1) * 6, true);
+}
+
 void LineRenderer::Rebuild() {
     dirty = false;
     verts.clear();
@@ -31,15 +49,10 @@ void LineRenderer::Rebuild() {
     const size_t count = loop ? n + 1 : n;
     const Vec3* pos = positions.data();
     auto at = [&](size_t i) { return pos[i < n ? i : i - n].XY(); };
-    // Grown at least twofold: a line that gains a point a frame must not
-    // reallocate every frame.
-    auto room = [](auto& v, size_t size) {
-        if (v.capacity() < size) v.reserve(std::max(size, v.capacity() * 2));
-    };
-    room(verts, count * 2);
-    room(uvs, count * 2);
-    room(colors, count * 2);
-    room(indices, (count - 1) * 6);
+    Room(verts, count * 2);
+    Room(uvs, count * 2);
+    Room(colors, count * 2);
+    Room(indices, (count - 1) * 6);
     float total = 0.0f;
     for (size_t i = 1; i < count; ++i) total += Vec2::Distance(at(i), at(i - 1));
     float run = 0.0f;

@@ -39,11 +39,16 @@ public:
         dirty = true;
     }
 
+    // Room for the ribbon of the current positions, so that its first build
+    // allocates nothing; the build itself waits for the first draw.
+    void Reserve();
+
     const Mesh* DrawMesh() override;
     Matrix4 DrawMatrix() const override { return useWorldSpace ? Matrix4::Identity() : transform().LocalToWorld(); }
 
 private:
     void Rebuild();
+    static size_t RibbonPoints(size_t positions, bool loop) { return positions < 2 ? 0 : loop ? positions + 1 : positions; }
 
     std::vector<Vec3> positions;
     float startWidth = 1.0f;

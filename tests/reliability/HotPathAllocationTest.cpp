@@ -4,6 +4,7 @@
 #include "area/ColorAreaTemplate.h"
 #include "bench/support/AllocScope.h"
 #include "engine/core/Log.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -35,6 +36,47 @@ TEST(HotPathAllocations, SpriteFirstDrawnMidPlayAllocatesNothing) {
     ASSERT_TRUE(quad);
     EXPECT_EQ(quad->VertexCount(), 4u);
     EXPECT_EQ(quad->Colors()[0].b, 0.6f) << "a colour set after the sprite still reaches the quad";
+}
+
+struct LineCase {
+    const char* name;
+    int points;
+    bool loop;
+};
+
+// A stroke's line is made room for at load and built at its first draw, mid-play:
+// that build allocates nothing and gives the ribbon a line built at once gives.
+TEST(HotPathAllocations, LineFirstDrawnMidPlayAllocatesNothing) {
+    const LineCase cases[] = {{"two points", 2, false}, {"open", 57, false}, {"loop", 57, true}, {"loop of two", 2, true}};
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Engine engine;
+        std::vector<eng::Vec3> positions;
+        for (int i = 0; i < c.points; ++i)
+            positions.push_back({std::cos(0.11f * static_cast<float>(i)) * (10.0f + static_cast<float>(i)),
+                                 std::sin(0.11f * static_cast<float>(i)) * 10.0f, 0.0f});
+        auto make = [&](const char* name) {
+            auto* line = eng::GameObject::Create(name)->AddComponent<eng::LineRenderer>();
+            line->SetLoop(c.loop);
+            line->SetWidth(0.5f, 0.5f);
+            line->SetColors(eng::Color{1, 0, 0, 1}, eng::Color{0, 0, 1, 1});
+            line->SetPositions(positions);
+            return line;
+        };
+        eng::LineRenderer* built = make("built at once");
+        const eng::Mesh* expected = built->DrawMesh();
+        eng::LineRenderer* later = make("built later");
+        later->Reserve();
+        AllocScope allocations;
+        const eng::Mesh* mesh = later->DrawMesh();
+        EXPECT_EQ(allocations.Allocations(), 0u);
+        ASSERT_TRUE(mesh && expected);
+        EXPECT_EQ(mesh->Vertices(), expected->Vertices());
+        EXPECT_EQ(mesh->UVs(), expected->UVs());
+        EXPECT_EQ(mesh->Colors(), expected->Colors());
+        EXPECT_EQ(mesh->Indices(), expected->Indices());
+        EXPECT_EQ(mesh->VertexCount(), static_cast<size_t>(c.points + (c.loop ? 1 : 0)) * 2);
+    }
 }
 
 std::vector<Vec2> Circle(int n, float r) {
