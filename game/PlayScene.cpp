@@ -86,6 +86,8 @@ constexpr Color kShadow{0.0f, 0.0f, 0.0f, 0.12f};
 
 // --- layout, canvas units of a 1080 x 1920 reference screen ---
 constexpr Vec2 kReference{1080.0f, 1920.0f};
+// Interface art drawn a frame after the first, spread so that no frame takes it all.
+constexpr int kArtPixelsPerFrame = 60000;
 constexpr float kTopBarHeight = 220.0f;
 constexpr float kButtonRowY = 330.0f; // above the banner strip
 constexpr float kColorButtonSize = 190.0f;
@@ -841,6 +843,9 @@ bool PlayScene::IsDebugOverlayVisible() const {
 
 void PlayScene::Update() {
     if (eng::Input::Get().GetKeyDown(eng::KeyCode::F1)) SetDebugOverlayVisible(!IsDebugOverlayVisible());
+    // The interface art not on the first frame is drawn a little a frame after it (else at first sight).
+    if (firstFrameDone) UiArt::PaintSome(kArtPixelsPerFrame);
+    firstFrameDone = true;
 }
 
 PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {

@@ -84,4 +84,7 @@ public:
     bool IsDebugOverlayVisible() const;
 
     void Update() override;
+
+private:
+    bool firstFrameDone = false;
 };

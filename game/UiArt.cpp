@@ -3,6 +3,7 @@
 #include "engine/render/Texture2D.h"
 #include "presentation/ProceduralArt.h"
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
 #include <tuple>
@@ -15,14 +16,20 @@ namespace {
 
 using Key = std::tuple<int, int, int, float>;
 
+std::deque<std::weak_ptr<eng::Texture2D>>& Waiting() {
+    static std::deque<std::weak_ptr<eng::Texture2D>> waiting;
+    return waiting;
+}
+
 template <class Paint>
 std::shared_ptr<eng::Sprite> Cached(Key key, int w, int h, Paint paint) {
     static std::map<Key, std::shared_ptr<eng::Sprite>> cache;
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    auto texture = std::make_shared<eng::Texture2D>(w, h);
-    texture->Fill(Color::Clear());
-    paint(*texture);
-    texture->Apply();
+    auto texture = eng::Texture2D::PaintedLater(w, h, [paint](eng::Texture2D& t) {
+        t.Fill(Color::Clear());
+        paint(t);
+    });
+    Waiting().push_back(texture);
     auto sprite = eng::Sprite::FromTexture(texture, 1.0f);
     cache.emplace(key, sprite);
     return sprite;
@@ -91,4 +98,22 @@ std::shared_ptr<eng::Sprite> UiArt::DoneBadge(int size, Color disc) {
                                          {0.68f * s, 0.74f * s}, {0.76f * s, 0.66f * s}, {0.44f * s, 0.34f * s}};
         ProceduralArt::FillPolygon(t, check, Color::White());
     });
+}
+
+size_t UiArt::PaintSome(int pixelBudget) {
+    auto& waiting = Waiting();
+    long done = 0;
+    while (!waiting.empty() && done < pixelBudget) {
+        const std::shared_ptr<eng::Texture2D> texture = waiting.front().lock();
+        waiting.pop_front();
+        if (!texture || !texture->PaintPending()) continue;
+        texture->Paint();
+        done += static_cast<long>(texture->Width()) * texture->Height();
+    }
+    // Those drawn at first sight meanwhile are not waiting.
+    std::erase_if(waiting, [](const std::weak_ptr<eng::Texture2D>& w) {
+        const std::shared_ptr<eng::Texture2D> t = w.lock();
+        return !t || !t->PaintPending();
+    });
+    return waiting.size();
 }

@@ -12,9 +12,33 @@ Texture2D::Texture2D(int w, int h) {
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u, 255);
 }
 
+void Texture2D::PaintLater(std::function<void(Texture2D&)> paint) {
+    painter = std::move(paint);
+    if (!painter) return;
+    pixels = {};
+    ++version;
+}
+
+std::shared_ptr<Texture2D> Texture2D::PaintedLater(int w, int h, std::function<void(Texture2D&)> paint) {
+    auto texture = std::make_shared<Texture2D>(0, 0);
+    texture->width = w;
+    texture->height = h;
+    texture->PaintLater(std::move(paint));
+    return texture;
+}
+
+void Texture2D::RunPainter() const {
+    // Taken out first: the paint itself goes through the accessors.
+    const std::function<void(Texture2D&)> paint = std::move(painter);
+    painter = nullptr;
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 255);
+    paint(const_cast<Texture2D&>(*this));
+}
+
 static uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
 
 void Texture2D::SetPixel(int x, int y, Color c) {
+    Paint();
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
     pixels[i] = ToByte(c.r);
@@ -24,6 +48,7 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
+    Paint();
     x = x < 0 ? 0 : (x >= width ? width - 1 : x);
     y = y < 0 ? 0 : (y >= height ? height - 1 : y);
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
@@ -31,6 +56,7 @@ Color Texture2D::GetPixel(int x, int y) const {
 }
 
 void Texture2D::Fill(Color c) {
+    Paint();
     const uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
     for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
         std::copy(bytes, bytes + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i));
