@@ -29,6 +29,11 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) 
 namespace {
 
 constexpr size_t kSpareEntries = 1024; // beyond this, entries of destroyed objects are freed
+// A mesh unchanged this many frames joins an arena (the growing strokes and
+// their batches change every frame and keep their own buffers).
+constexpr uint64_t kSettleFrames = 30;
+constexpr uint32_t kArenaVertices = 1u << 16;
+constexpr uint32_t kArenaIndices = 1u << 18;
 
 template <class Map>
 typename Map::iterator AddEntry(Map& map, std::vector<typename Map::node_type>& spare, uint64_t uid) {
@@ -50,6 +55,8 @@ void RemoveEntry(Map& map, std::vector<typename Map::node_type>& spare, typename
 
 GlRenderBackend::GlRenderBackend() {
     stencilMarked.reserve(64);
+    arenas.reserve(16);
+    arenaIndices.reserve(1u << 15);
     meshes.reserve(512);
     textures.reserve(128);
     spareMeshes.reserve(kSpareEntries);
@@ -65,6 +72,7 @@ GlRenderBackend::~GlRenderBackend() {
     if (!initialized || !GL().IsLoaded()) return;
     for (auto& [uid, m] : meshes) FreeMesh(m);
     for (auto& [uid, t] : textures) FreeTexture(t);
+    FreeArenas();
     meshes.clear();
     textures.clear();
     shaders.Clear();
@@ -149,12 +157,15 @@ bool GlRenderBackend::RecoverFromContextLoss(std::string* error) {
         // side's tables; the errors it raises are drained below.
         for (auto& [uid, m] : meshes) FreeMesh(m);
         for (auto& [uid, t] : textures) FreeTexture(t);
+        FreeArenas();
         if (whiteTexture) GL().DeleteTextures(1, &whiteTexture);
         shaders.Clear();
         for (int i = 0; i < 64 && GL().GetError() != NO_ERROR; ++i) {}
     }
     meshes.clear();
     textures.clear();
+    arenas.clear(); // names of a lost context when GL was not loaded
+    openArena = -1;
     whiteTexture = 0;
     initialized = false;
     inPass = false;
@@ -328,11 +339,9 @@ void GlRenderBackend::Submit(const Mesh& mesh, const Material& material, const M
     const StencilMode stencil = material.stencil != StencilMode::None ? material.stencil : entry->stencil;
     SetStencil(stencil);
     if (stencil == StencilMode::WriteMask) MarkStencil(boundFramebuffer);
-    if (boundVao != gpu->vao) {
-        f.BindVertexArray(gpu->vao);
-        boundVao = gpu->vao;
-    }
-    f.DrawElements(TRIANGLES, gpu->indexCount, UNSIGNED_INT, nullptr);
+    BindVertexArray(gpu->vao);
+    f.DrawElements(TRIANGLES, gpu->indexCount, UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(gpu->firstIndex) * sizeof(uint32_t)));
     ++frame.draws;
 }
 
@@ -370,6 +379,12 @@ void GlRenderBackend::UseProgram(GLuint id) {
     GL().UseProgram(id);
     boundProgram = id;
     ++frame.programBinds;
+}
+
+void GlRenderBackend::BindVertexArray(GLuint vao) {
+    if (boundVao == vao) return;
+    GL().BindVertexArray(vao);
+    boundVao = vao;
 }
 
 void GlRenderBackend::BindFramebuffer(GLuint fbo) {
@@ -473,19 +488,20 @@ const GlRenderBackend::GpuMesh* GlRenderBackend::PrepareMesh(const Mesh& mesh) {
     if (it == meshes.end()) it = AddEntry(meshes, spareMeshes, mesh.Uid());
     GpuMesh& gpu = it->second;
     if (gpu.version != mesh.Version()) UploadMesh(mesh, gpu);
+    else if (gpu.arena < 0 && gpu.valid && gpu.indexCount > 0 && frameNumber >= gpu.uploadFrame + kSettleFrames &&
+             mesh.VertexCount() <= kArenaVertices && mesh.IndexCount() <= kArenaIndices)
+        MoveToArena(mesh, gpu);
     return &gpu;
 }
 
 void GlRenderBackend::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
     auto& f = GL();
+    if (gpu.arena >= 0) LeaveArena(gpu); // changing again: its own buffers, as before it settled
     if (!gpu.vao) {
         f.GenVertexArrays(1, &gpu.vao);
         f.GenBuffers(4, gpu.buffers);
     }
-    if (boundVao != gpu.vao) {
-        f.BindVertexArray(gpu.vao);
-        boundVao = gpu.vao;
-    }
+    BindVertexArray(gpu.vao);
     // Re-specifying whole buffers lets the driver hand out fresh storage while
     // the GPU may still read the old one, so a dynamic mesh never waits.
     const GLenum usage = mesh.IsDynamic() ? DYNAMIC_DRAW : STATIC_DRAW;
@@ -536,12 +552,134 @@ void GlRenderBackend::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
         Log::Error("Mesh " + std::to_string(mesh.Uid()) + " has index " + std::to_string(highest) + " past its " +
                    std::to_string(n) + " vertices; not drawn");
     gpu.indexCount = static_cast<GLsizei>(count - count % 3);
+    gpu.firstIndex = 0;
     gpu.version = mesh.Version();
+    gpu.uploadFrame = frameNumber;
     ++frame.meshUploads;
+}
+
+void GlRenderBackend::MoveToArena(const Mesh& mesh, GpuMesh& gpu) {
+    const size_t n = mesh.VertexCount();
+    const size_t count = mesh.IndexCount();
+    const int index = OpenArena(n, count);
+    if (index < 0) return;
+    auto& f = GL();
+    MeshArena& arena = arenas[static_cast<size_t>(index)];
+    BindVertexArray(arena.vao);
+    const uint32_t base = arena.vertices;
+    // The same values its own arrays gave the shaders: missing uvs read 0, missing colours white.
+    const Vec2* uvs = mesh.UVs().data();
+    if (mesh.UVs().size() != n) {
+        if (arenaUVs.size() < n) arenaUVs.resize(n, Vec2{0.0f, 0.0f});
+        uvs = arenaUVs.data();
+    }
+    const Color* colors = mesh.Colors().data();
+    if (mesh.Colors().size() != n) {
+        if (arenaColors.size() < n) arenaColors.resize(n, Color{1.0f, 1.0f, 1.0f, 1.0f});
+        colors = arenaColors.data();
+    }
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[0]);
+    f.BufferSubData(ARRAY_BUFFER, static_cast<GLintptr>(base * sizeof(Vec3)), static_cast<GLsizeiptr>(n * sizeof(Vec3)),
+                    mesh.Vertices().data());
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[1]);
+    f.BufferSubData(ARRAY_BUFFER, static_cast<GLintptr>(base * sizeof(Vec2)), static_cast<GLsizeiptr>(n * sizeof(Vec2)),
+                    uvs);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[2]);
+    f.BufferSubData(ARRAY_BUFFER, static_cast<GLintptr>(base * sizeof(Color)),
+                    static_cast<GLsizeiptr>(n * sizeof(Color)), colors);
+    arenaIndices.clear();
+    for (uint32_t i : mesh.Indices()) arenaIndices.push_back(i + base);
+    // The element buffer is the bound vertex array's.
+    f.BufferSubData(ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(arena.indices * sizeof(uint32_t)),
+                    static_cast<GLsizeiptr>(count * sizeof(uint32_t)), arenaIndices.data());
+    if (gpu.vao) {
+        if (boundVao == gpu.vao) boundVao = kUnknown;
+        f.DeleteVertexArrays(1, &gpu.vao);
+        f.DeleteBuffers(4, gpu.buffers);
+        for (GLuint& b : gpu.buffers) b = 0;
+    }
+    gpu.vao = arena.vao;
+    gpu.arena = index;
+    gpu.firstIndex = static_cast<GLsizei>(arena.indices);
+    gpu.attributes = 3;
+    arena.vertices += static_cast<uint32_t>(n);
+    arena.indices += static_cast<uint32_t>(count);
+    ++arena.live;
+}
+
+int GlRenderBackend::OpenArena(size_t vertexCount, size_t indexCount) {
+    if (openArena >= 0) {
+        MeshArena& open = arenas[static_cast<size_t>(openArena)];
+        if (open.vertices + vertexCount <= kArenaVertices && open.indices + indexCount <= kArenaIndices)
+            return openArena;
+        openArena = -1;
+        if (open.live == 0) DeleteArena(open); // else its last mesh to leave frees it
+    }
+    size_t slot = 0;
+    while (slot < arenas.size() && arenas[slot].vao) ++slot;
+    if (slot == arenas.size()) arenas.emplace_back();
+    MeshArena& arena = arenas[slot];
+    auto& f = GL();
+    f.GenVertexArrays(1, &arena.vao);
+    f.GenBuffers(4, arena.buffers);
+    BindVertexArray(arena.vao);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[0]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Vec3)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(0, 3, FLOAT, kFalse, sizeof(Vec3), nullptr);
+    f.EnableVertexAttribArray(0);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[1]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Vec2)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(1, 2, FLOAT, kFalse, sizeof(Vec2), nullptr);
+    f.EnableVertexAttribArray(1);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[2]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Color)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(2, 4, FLOAT, kFalse, sizeof(Color), nullptr);
+    f.EnableVertexAttribArray(2);
+    f.BindBuffer(ELEMENT_ARRAY_BUFFER, arena.buffers[3]);
+    f.BufferData(ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaIndices * sizeof(uint32_t)), nullptr, STATIC_DRAW);
+    openArena = static_cast<int>(slot);
+    return openArena;
+}
+
+void GlRenderBackend::LeaveArena(GpuMesh& gpu) {
+    MeshArena& arena = arenas[static_cast<size_t>(gpu.arena)];
+    if (--arena.live == 0) {
+        if (gpu.arena == openArena) {
+            // Empty again: its ranges are handed out from the start.
+            arena.vertices = 0;
+            arena.indices = 0;
+        } else {
+            DeleteArena(arena);
+        }
+    }
+    gpu.vao = 0;
+    gpu.arena = -1;
+    gpu.attributes = -1;
+    gpu.firstIndex = 0;
+}
+
+void GlRenderBackend::DeleteArena(MeshArena& arena) {
+    if (arena.vao) {
+        if (boundVao == arena.vao) boundVao = kUnknown;
+        GL().DeleteVertexArrays(1, &arena.vao);
+        GL().DeleteBuffers(4, arena.buffers);
+    }
+    arena = {};
+}
+
+void GlRenderBackend::FreeArenas() {
+    for (MeshArena& arena : arenas) DeleteArena(arena);
+    arenas.clear();
+    openArena = -1;
 }
 
 void GlRenderBackend::FreeMesh(GpuMesh& gpu) {
     auto& f = GL();
+    if (gpu.arena >= 0) {
+        LeaveArena(gpu);
+        gpu = {};
+        return;
+    }
     if (gpu.vao) {
         if (boundVao == gpu.vao) boundVao = kUnknown;
         f.DeleteVertexArrays(1, &gpu.vao);

@@ -32,8 +32,9 @@ struct GlRenderStats {
 // RenderBackend on OpenGL ES 3.0 (WebGL2 on the web). Needs a current context
 // and a loaded gl::GL() table; the platform must destroy this backend (with
 // its engine) before the context. Meshes and textures are uploaded when their
-// version changed since the last upload, never otherwise; GL objects are freed
-// when their mesh or texture is destroyed. Nothing here waits for the GPU.
+// version changed since the last upload, never otherwise (and once more when a
+// mesh that stopped changing moves into a shared vertex array); GL objects are
+// freed when their mesh or texture is destroyed. Nothing here waits for the GPU.
 class GlRenderBackend final : public RenderBackend {
 public:
     GlRenderBackend();
@@ -91,12 +92,27 @@ public:
 
 private:
     struct GpuMesh {
-        gl::GLuint vao = 0;
-        gl::GLuint buffers[4] = {0, 0, 0, 0}; // positions, uvs, colours, indices
+        gl::GLuint vao = 0;                   // its own, or its arena's
+        gl::GLuint buffers[4] = {0, 0, 0, 0}; // positions, uvs, colours, indices (own only)
         uint64_t version = 0;
+        uint64_t uploadFrame = 0;
         gl::GLsizei indexCount = 0;
-        int attributes = -1; // which optional arrays the vertex array points at (1 uvs, 2 colours)
-        bool valid = false;  // indices inside the vertex range
+        gl::GLsizei firstIndex = 0; // in its arena's index buffer
+        int arena = -1;             // index into arenas, or -1 for its own buffers
+        int attributes = -1;        // which optional arrays the vertex array points at (1 uvs, 2 colours)
+        bool valid = false;         // indices inside the vertex range
+    };
+    // Meshes that stopped changing share one vertex array, so that draws one
+    // after another need no vertex array bind: each holds a range of its
+    // buffers, its indices moved by where its vertices start. Ranges are
+    // handed out in order and not reused; an arena is freed when its last
+    // mesh leaves it.
+    struct MeshArena {
+        gl::GLuint vao = 0;
+        gl::GLuint buffers[4] = {0, 0, 0, 0};
+        uint32_t vertices = 0; // used
+        uint32_t indices = 0;
+        int live = 0; // meshes in it
     };
     struct GpuTexture {
         gl::GLuint texture = 0;
@@ -114,6 +130,12 @@ private:
 
     const GpuMesh* PrepareMesh(const Mesh& mesh);
     void UploadMesh(const Mesh& mesh, GpuMesh& gpu);
+    void MoveToArena(const Mesh& mesh, GpuMesh& gpu);
+    int OpenArena(size_t vertexCount, size_t indexCount);
+    void LeaveArena(GpuMesh& gpu);
+    void DeleteArena(MeshArena& arena);
+    void FreeArenas();
+    void BindVertexArray(gl::GLuint vao);
     gl::GLuint TextureFor(const Texture* texture, int unit);
     void UploadTexture(const Texture2D& texture, GpuTexture& gpu, int unit);
     void ApplySampling(const Texture& texture, GpuTexture& gpu);
@@ -146,6 +168,11 @@ private:
 
     GlShaderLibrary shaders;
     std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::vector<MeshArena> arenas;
+    int openArena = -1; // the one new ranges come from
+    std::vector<uint32_t> arenaIndices; // scratch: a mesh's indices moved to its range
+    std::vector<Vec2> arenaUVs;         // what a mesh without uvs or colours reads
+    std::vector<Color> arenaColors;
     std::unordered_map<uint64_t, GpuTexture> textures;
     // Entries of destroyed meshes and textures, kept for the next ones: every
     // replay makes new meshes, and their first draw then costs no allocation.

@@ -350,6 +350,63 @@ TEST_F(GlBackendTest, AnUnchangedFrameSendsOnlyWhatDiffersBetweenItsDraws) {
     }
 }
 
+// Meshes that stop changing move into one shared vertex array: the frame is
+// the same bytes before and after, draws one after another bind no vertex
+// array, a settled mesh that changes draws its new shape, and after a lost
+// context they come back and settle again, looking the same.
+TEST_F(GlBackendTest, SettledMeshesShareOneVertexArrayAndLookTheSame) {
+    using F = eng::gl::GlFunctionId;
+    constexpr int kSettle = 40; // frames, more than a mesh needs to settle
+    auto corner = std::make_shared<eng::Texture2D>(2, 2);
+    corner->Fill(kRed);
+    corner->SetPixel(0, 0, kGreen);
+    corner->Apply();
+    corner->filterMode = eng::FilterMode::Point;
+    auto cornered = kit::MakeMaterial("Sprite");
+    cornered->SetTexture("_MainTex", corner);
+    // Vertex colours and uvs; uvs without colours; neither (uv 0 and white).
+    kit::AddMesh("quad", kit::Quad({-3, 4}, {3, 3}, kBlue), kit::MakeMaterial("Sprite"), 0);
+    kit::AddMesh("blob", kit::Polygon(kit::Blob({3, 4}, 1.5f, 0.2f, 5)), cornered, 1);
+    auto bare = std::make_shared<eng::Mesh>();
+    const eng::Vec3 corners[3] = {{-4, -1, 0}, {-1, -1, 0}, {-4, 2, 0}};
+    const uint32_t triangle[3] = {0, 1, 2};
+    bare->SetVertices(corners);
+    bare->SetTriangles(triangle);
+    kit::AddMesh("bare", bare, cornered, 2);
+    auto moving = kit::Quad({2, -4}, {2, 2}, kRed);
+    kit::AddMesh("moving", moving, kit::MakeMaterial("Sprite"), 3);
+    const eng::gl::GlCallCounts& calls = Backend().FrameCalls();
+    auto vertexArrayBinds = [&] { return calls[static_cast<size_t>(F::BindVertexArray)]; };
+
+    Frame();
+    const eng::Screenshot fresh = Frame();
+    EXPECT_EQ(vertexArrayBinds(), 4u) << "each in its own vertex array at first";
+    EXPECT_TRUE(ColorNear(PixelAt(fresh, {-3.5f, -0.5f}), kGreen)) << "no uvs reads the corner texel, no colours white";
+    for (int i = 0; i < kSettle; ++i) Frame();
+    const eng::Screenshot settled = Frame();
+    EXPECT_EQ(vertexArrayBinds(), 0u) << "one vertex array, still bound from the frame before";
+    EXPECT_EQ(Backend().FrameStats().draws, 4);
+    EXPECT_TRUE(settled.rgba == fresh.rgba) << "settled meshes draw the same pixels";
+
+    const eng::Vec3 moved[4] = {{-1, -5, 0}, {-1, -3, 0}, {1, -3, 0}, {1, -5, 0}};
+    moving->SetVertices(moved);
+    eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {0, -4}), kRed)) << "the changed mesh draws its new vertices";
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {2.5f, -4}), kBackground));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-3, 4}), kBlue));
+    for (int i = 0; i < kSettle; ++i) Frame();
+    const eng::Screenshot resettled = Frame();
+    EXPECT_EQ(vertexArrayBinds(), 0u);
+    EXPECT_TRUE(resettled.rgba == shot.rgba);
+
+    std::string error;
+    ASSERT_TRUE(Backend().RecoverFromContextLoss(&error)) << error;
+    EXPECT_TRUE(Frame().rgba == shot.rgba) << "remade in their own vertex arrays";
+    for (int i = 0; i < kSettle; ++i) Frame();
+    EXPECT_TRUE(Frame().rgba == shot.rgba) << "settled again after the loss";
+    EXPECT_EQ(vertexArrayBinds(), 0u);
+}
+
 // --- uploads and lifetime --------------------------------------------------------------
 
 TEST_F(GlBackendTest, MeshesAndTexturesUploadOnlyWhenTheyChange) {
