@@ -410,9 +410,36 @@ void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawM
 void ColorArea::BuildDrawMesh(std::span<const DrawSegment> segments, Mesh& target) {
     target.Clear();
     const size_t n = segments.size();
-    scratchPositions.resize(8 * n);
-    scratchUVs.resize(8 * n);
-    scratchIndices.resize(18 * n);
+    // The scratch arrays only grow: texture coordinates and indices are the
+    // same for the k-th piece of every build, so only pieces never built
+    // before get theirs.
+    const size_t built = scratchUVs.size() / 8;
+    if (n > built) {
+        scratchPositions.resize(8 * n);
+        scratchUVs.resize(8 * n);
+        scratchIndices.resize(18 * n);
+        static constexpr uint32_t kStrip[18] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7};
+        for (size_t k = built; k < n; ++k) {
+            const size_t b = 8 * k;
+            scratchUVs[b + 0] = {0.0f, 0.0f};
+            scratchUVs[b + 1] = {0.0f, 1.0f};
+            scratchUVs[b + 2] = {0.499f, 0.0f};
+            scratchUVs[b + 3] = {0.499f, 1.0f};
+            scratchUVs[b + 4] = {0.501f, 0.0f};
+            scratchUVs[b + 5] = {0.501f, 1.0f};
+            scratchUVs[b + 6] = {1.0f, 0.0f};
+            scratchUVs[b + 7] = {1.0f, 1.0f};
+            const uint32_t base = static_cast<uint32_t>(b);
+            for (size_t j = 0; j < 18; ++j) scratchIndices[18 * k + j] = base + kStrip[j];
+        }
+    }
+    // Bounds as RecalculateBounds finds them (first vertex, then every vertex in order).
+    Vec2 lo{}, hi{};
+    auto put = [&](size_t i, Vec2 p) {
+        scratchPositions[i] = Vec3{p, 0.0f};
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    };
     for (size_t k = 0; k < n; ++k) {
         const DrawSegment& s = segments[k];
         const size_t b = 8 * k;
@@ -420,29 +447,21 @@ void ColorArea::BuildDrawMesh(std::span<const DrawSegment> segments, Mesh& targe
         const Vec2 D = s.direction * w;
         const Vec2 N = s.normal * w;
         // A square cap behind p1, the body, a square cap beyond p2.
-        scratchPositions[b + 0] = Vec3{s.p1 - D - N, 0.0f};
-        scratchPositions[b + 1] = Vec3{s.p1 - D + N, 0.0f};
-        scratchPositions[b + 2] = Vec3{s.p1 - N, 0.0f};
-        scratchPositions[b + 3] = Vec3{s.p1 + N, 0.0f};
-        scratchPositions[b + 4] = Vec3{s.p2 - N, 0.0f};
-        scratchPositions[b + 5] = Vec3{s.p2 + N, 0.0f};
-        scratchPositions[b + 6] = Vec3{s.p2 + D - N, 0.0f};
-        scratchPositions[b + 7] = Vec3{s.p2 + D + N, 0.0f};
-        scratchUVs[b + 0] = {0.0f, 0.0f};
-        scratchUVs[b + 1] = {0.0f, 1.0f};
-        scratchUVs[b + 2] = {0.499f, 0.0f};
-        scratchUVs[b + 3] = {0.499f, 1.0f};
-        scratchUVs[b + 4] = {0.501f, 0.0f};
-        scratchUVs[b + 5] = {0.501f, 1.0f};
-        scratchUVs[b + 6] = {1.0f, 0.0f};
-        scratchUVs[b + 7] = {1.0f, 1.0f};
-        static constexpr uint32_t kStrip[18] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7};
-        const uint32_t base = static_cast<uint32_t>(b);
-        for (size_t j = 0; j < 18; ++j) scratchIndices[18 * k + j] = base + kStrip[j];
+        const Vec2 first = s.p1 - D - N;
+        if (k == 0) lo = hi = first;
+        put(b + 0, first);
+        put(b + 1, s.p1 - D + N);
+        put(b + 2, s.p1 - N);
+        put(b + 3, s.p1 + N);
+        put(b + 4, s.p2 - N);
+        put(b + 5, s.p2 + N);
+        put(b + 6, s.p2 + D - N);
+        put(b + 7, s.p2 + D + N);
     }
-    target.SetVertices(scratchPositions);
-    target.SetUVs(scratchUVs);
-    target.SetTriangles(scratchIndices, true);
+    target.SetVertices(std::span<const Vec3>(scratchPositions).first(8 * n));
+    target.SetUVs(std::span<const Vec2>(scratchUVs).first(8 * n));
+    target.SetTriangles(std::span<const uint32_t>(scratchIndices).first(18 * n), false);
+    target.SetBounds(Vec3{lo, 0.0f}, Vec3{hi, 0.0f});
 }
 
 // The paint starts again from `color`, without pieces.

@@ -36,6 +36,11 @@ public:
         return vertices;
     }
     void RecalculateBounds();
+    // Bounds the caller worked out while making the vertices (what RecalculateBounds would give).
+    void SetBounds(Vec3 min, Vec3 max) {
+        boundsMin = min;
+        boundsMax = max;
+    }
 
     const std::vector<Vec3>& Vertices() const { return vertices; }
     const std::vector<Vec2>& UVs() const { return uvs; }

@@ -92,11 +92,11 @@ void Engine::Frame(float dt, float realDt) {
     current = outer;
 }
 
-void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system) {
+void Engine::AddSystem(const std::type_info& type, std::unique_ptr<EngineSystem> system) {
     const SystemOrder order = system->StepOrder();
     auto at = std::upper_bound(systems.begin(), systems.end(), order,
                                [](SystemOrder o, const SystemEntry& e) { return o < e.order; });
-    systems.insert(at, SystemEntry{type, std::move(system), order});
+    systems.insert(at, SystemEntry{&type, std::move(system), order});
 }
 
 void Engine::RunStage(FrameStage stage) {

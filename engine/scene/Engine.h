@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
@@ -80,17 +81,21 @@ public:
     // --- systems ---
     template <class T>
     T& GetSystem() {
-        for (auto& s : systems)
-            if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
+        if (T* found = FindSystem<T>()) return *found;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
-        AddSystem(std::type_index(typeid(T)), std::move(owned));
+        AddSystem(typeid(T), std::move(owned));
         return ref;
     }
     template <class T>
     T* FindSystem() {
+        // A type's typeid is normally one object, so its address settles a
+        // match; comparing two different types' names costs a string compare.
+        const std::type_info& type = typeid(T);
         for (auto& s : systems)
-            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+            if (s.type == &type) return static_cast<T*>(s.system.get());
+        for (auto& s : systems)
+            if (*s.type == type) return static_cast<T*>(s.system.get());
         return nullptr;
     }
 
@@ -102,7 +107,7 @@ private:
     friend class Component;
 
     struct SystemEntry {
-        std::type_index type;
+        const std::type_info* type;
         std::unique_ptr<EngineSystem> system;
         SystemOrder order = SystemOrder::Default;
     };
@@ -115,7 +120,7 @@ private:
         bool cancelled = false;
     };
 
-    void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
+    void AddSystem(const std::type_info& type, std::unique_ptr<EngineSystem> system);
     void RunStage(FrameStage stage);
     void RunUpdates(bool late);
     void RunDelayedCalls();

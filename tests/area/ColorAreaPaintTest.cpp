@@ -190,6 +190,45 @@ TEST_F(ColorAreaPaint, PieceMeshLayout) {
     EXPECT_EQ(m.BoundsMax(), (Vec3{5 + w, 6 + w, 0}));
 }
 
+// The piece mesh is rebuilt every frame from buffers kept between builds; a
+// mesh of more, fewer or no pieces than the build before must still be the
+// layout of its own pieces, with the bounds of its own vertices.
+TEST_F(ColorAreaPaint, PieceMeshOfAnyCountAfterAnotherIsItsOwnLayout) {
+    const std::vector<std::vector<std::pair<Vec2, Vec2>>> builds = {
+        {{{0, 0}, {4, 0}}},                                           // 3 pieces
+        {{{-20, 3}, {-20, 3}}},                                       // 1, far left
+        {{{0, 0}, {3, 4}}, {{10, -30}, {14, -27}}, {{1, 1}, {1, 9}}}, // more than any build before
+        {},                                                           // none
+        {{{-5, -5}, {-1, -2}}, {{30, 30}, {30, 33}}},
+    };
+    static constexpr uint32_t kStrip[18] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7};
+    const Vec2 kUV[8] = {{0, 0}, {0, 1}, {0.499f, 0}, {0.499f, 1}, {0.501f, 0}, {0.501f, 1}, {1, 0}, {1, 1}};
+    for (size_t i = 0; i < builds.size(); ++i) {
+        SCOPED_TRACE(i);
+        area->ResetState();
+        for (const auto& [a, b] : builds[i]) area->Draw(a, b);
+        Frame(0.0f); // no growth: nothing is baked, every piece stays in the mesh
+        const eng::Mesh& m = *area->TempDrawMesh();
+        const size_t n = area->TempDrawSegments().size();
+        ASSERT_EQ(m.VertexCount(), 8 * n);
+        ASSERT_EQ(m.UVs().size(), 8 * n);
+        ASSERT_EQ(m.IndexCount(), 18 * n);
+        for (size_t k = 0; k < n; ++k) {
+            const DrawSegment& s = area->TempDrawSegments()[k];
+            EXPECT_EQ(m.Vertices()[8 * k].XY(), s.p1 - s.direction * 4.5f - s.normal * 4.5f) << "piece " << k;
+            EXPECT_EQ(m.Vertices()[8 * k + 7].XY(), s.p2 + s.direction * 4.5f + s.normal * 4.5f) << "piece " << k;
+            for (size_t j = 0; j < 8; ++j) EXPECT_EQ(m.UVs()[8 * k + j], kUV[j]) << "piece " << k;
+            for (size_t j = 0; j < 18; ++j)
+                EXPECT_EQ(m.Indices()[18 * k + j], 8 * k + kStrip[j]) << "piece " << k;
+        }
+        eng::Mesh fresh;
+        fresh.SetVertices(m.Vertices());
+        fresh.RecalculateBounds();
+        EXPECT_EQ(m.BoundsMin(), fresh.BoundsMin());
+        EXPECT_EQ(m.BoundsMax(), fresh.BoundsMax());
+    }
+}
+
 TEST_F(ColorAreaPaint, EveryPieceTriangleIsClockwise) {
     for (int i = 0; i < 8; ++i) {
         const float a = 0.785398f * static_cast<float>(i);
