@@ -157,6 +157,9 @@ bool WebHost::Start(const SceneSetup& setup, const std::string& canvasSelector) 
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_FALSE;
+    // WebGL 2's core is all the renderer uses; turning on every extension the browser has took
+    // a good part of making the context.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     m.context = emscripten_webgl_create_context(canvas, &attrs);
     if (m.context <= 0 || emscripten_webgl_make_context_current(m.context) != EMSCRIPTEN_RESULT_SUCCESS) {
         ShowError("This browser cannot start WebGL 2, which the game needs.");
