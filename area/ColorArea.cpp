@@ -408,7 +408,9 @@ void ColorArea::ReserveStrokeBuffers() {
 void ColorArea::BuildTempDrawMesh() { BuildDrawMesh(tempDrawSegments, *tempDrawMesh); }
 
 void ColorArea::BuildDrawMesh(std::span<const DrawSegment> segments, Mesh& target) {
-    target.Clear();
+    // Every array is set below, none cleared first: what the last build left
+    // is overwritten in place, a plain copy rather than one vertex at a time.
+    target.SetColors({});
     const size_t n = segments.size();
     // The scratch arrays only grow: texture coordinates and indices are the
     // same for the k-th piece of every build, so only pieces never built
