@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace eng {
 
@@ -57,6 +58,7 @@ GlRenderBackend::GlRenderBackend() {
     stencilMarked.reserve(64);
     arenas.reserve(16);
     arenaIndices.reserve(1u << 15);
+    vertexScratch.reserve((1u << 14) * (sizeof(Vec3) + sizeof(Vec2) + sizeof(Color)));
     meshes.reserve(512);
     textures.reserve(128);
     spareMeshes.reserve(kSpareEntries);
@@ -499,7 +501,7 @@ void GlRenderBackend::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
     if (gpu.arena >= 0) LeaveArena(gpu); // changing again: its own buffers, as before it settled
     if (!gpu.vao) {
         f.GenVertexArrays(1, &gpu.vao);
-        f.GenBuffers(4, gpu.buffers);
+        f.GenBuffers(2, gpu.buffers);
     }
     BindVertexArray(gpu.vao);
     // Re-specifying whole buffers lets the driver hand out fresh storage while
@@ -508,39 +510,44 @@ void GlRenderBackend::UploadMesh(const Mesh& mesh, GpuMesh& gpu) {
     const size_t n = mesh.VertexCount();
     const bool uvs = n > 0 && mesh.UVs().size() == n;
     const bool colors = n > 0 && mesh.Colors().size() == n;
-    // The vertex array keeps which buffers its attributes read; new contents
-    // in the same buffers need no new pointers.
+    // One buffer, the attributes of each vertex side by side: a new upload
+    // is one buffer's worth of calls, and the vertex array keeps pointing at
+    // it while the mesh keeps which arrays it has.
     const int attributes = (uvs ? 1 : 0) | (colors ? 2 : 0);
-    const bool point = gpu.attributes != attributes;
+    const size_t uvOffset = sizeof(Vec3);
+    const size_t colorOffset = uvOffset + (uvs ? sizeof(Vec2) : 0);
+    const size_t stride = colorOffset + (colors ? sizeof(Color) : 0);
+    const size_t bytes = n * stride;
+    if (vertexScratch.size() < bytes) vertexScratch.resize(bytes);
+    uint8_t* out = vertexScratch.data();
+    for (size_t i = 0; i < n; ++i, out += stride) {
+        std::memcpy(out, &mesh.Vertices()[i], sizeof(Vec3));
+        if (uvs) std::memcpy(out + uvOffset, &mesh.UVs()[i], sizeof(Vec2));
+        if (colors) std::memcpy(out + colorOffset, &mesh.Colors()[i], sizeof(Color));
+    }
     f.BindBuffer(ARRAY_BUFFER, gpu.buffers[0]);
-    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), n ? mesh.Vertices().data() : nullptr, usage);
-    if (gpu.attributes < 0) {
-        f.VertexAttribPointer(0, 3, FLOAT, kFalse, sizeof(Vec3), nullptr);
-        f.EnableVertexAttribArray(0);
-    }
-    if (uvs) {
-        f.BindBuffer(ARRAY_BUFFER, gpu.buffers[1]);
-        f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec2)), mesh.UVs().data(), usage);
-        if (point) {
-            f.VertexAttribPointer(1, 2, FLOAT, kFalse, sizeof(Vec2), nullptr);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), n ? vertexScratch.data() : nullptr, usage);
+    if (gpu.attributes != attributes) {
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        const GLsizei step = static_cast<GLsizei>(stride);
+        f.VertexAttribPointer(0, 3, FLOAT, kFalse, step, nullptr);
+        if (gpu.attributes < 0) f.EnableVertexAttribArray(0);
+        if (uvs) {
+            f.VertexAttribPointer(1, 2, FLOAT, kFalse, step, at(uvOffset));
             f.EnableVertexAttribArray(1);
+        } else {
+            f.DisableVertexAttribArray(1);
         }
-    } else if (point) {
-        f.DisableVertexAttribArray(1);
-    }
-    if (colors) {
-        f.BindBuffer(ARRAY_BUFFER, gpu.buffers[2]);
-        f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Color)), mesh.Colors().data(), usage);
-        if (point) {
-            f.VertexAttribPointer(2, 4, FLOAT, kFalse, sizeof(Color), nullptr);
+        if (colors) {
+            f.VertexAttribPointer(2, 4, FLOAT, kFalse, step, at(colorOffset));
             f.EnableVertexAttribArray(2);
+        } else {
+            f.DisableVertexAttribArray(2);
         }
-    } else if (point) {
-        f.DisableVertexAttribArray(2);
     }
     gpu.attributes = attributes;
     const size_t count = mesh.IndexCount();
-    f.BindBuffer(ELEMENT_ARRAY_BUFFER, gpu.buffers[3]);
+    f.BindBuffer(ELEMENT_ARRAY_BUFFER, gpu.buffers[1]);
     f.BufferData(ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(uint32_t)),
                  count ? mesh.Indices().data() : nullptr, usage);
 
@@ -595,7 +602,7 @@ void GlRenderBackend::MoveToArena(const Mesh& mesh, GpuMesh& gpu) {
     if (gpu.vao) {
         if (boundVao == gpu.vao) boundVao = kUnknown;
         f.DeleteVertexArrays(1, &gpu.vao);
-        f.DeleteBuffers(4, gpu.buffers);
+        f.DeleteBuffers(2, gpu.buffers);
         for (GLuint& b : gpu.buffers) b = 0;
     }
     gpu.vao = arena.vao;
@@ -683,7 +690,7 @@ void GlRenderBackend::FreeMesh(GpuMesh& gpu) {
     if (gpu.vao) {
         if (boundVao == gpu.vao) boundVao = kUnknown;
         f.DeleteVertexArrays(1, &gpu.vao);
-        f.DeleteBuffers(4, gpu.buffers);
+        f.DeleteBuffers(2, gpu.buffers);
     }
     gpu = {};
 }

@@ -93,7 +93,7 @@ public:
 private:
     struct GpuMesh {
         gl::GLuint vao = 0;                   // its own, or its arena's
-        gl::GLuint buffers[4] = {0, 0, 0, 0}; // positions, uvs, colours, indices (own only)
+        gl::GLuint buffers[2] = {0, 0}; // vertices, indices (own only)
         uint64_t version = 0;
         uint64_t uploadFrame = 0;
         gl::GLsizei indexCount = 0;
@@ -173,6 +173,7 @@ private:
     std::vector<uint32_t> arenaIndices; // scratch: a mesh's indices moved to its range
     std::vector<Vec2> arenaUVs;         // what a mesh without uvs or colours reads
     std::vector<Color> arenaColors;
+    std::vector<uint8_t> vertexScratch; // a mesh's vertices with their attributes side by side
     std::unordered_map<uint64_t, GpuTexture> textures;
     // Entries of destroyed meshes and textures, kept for the next ones: every
     // replay makes new meshes, and their first draw then costs no allocation.

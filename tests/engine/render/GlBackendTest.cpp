@@ -409,6 +409,45 @@ TEST_F(GlBackendTest, SettledMeshesShareOneVertexArrayAndLookTheSame) {
 
 // --- uploads and lifetime --------------------------------------------------------------
 
+// A mesh's vertices go up as one buffer with their attributes side by side:
+// a changed mesh costs one vertex and one index upload, and each layout (with
+// or without uvs or colours, and switching between them) reads its own values.
+TEST_F(GlBackendTest, AChangedMeshUploadsItsVerticesAsOneBuffer) {
+    using F = eng::gl::GlFunctionId;
+    auto quad = kit::Quad({-3, 0}, {3, 3}, kBlue);
+    quad->MarkDynamic();
+    kit::AddMesh("quad", quad, kit::MakeMaterial("Sprite"), 0);
+    // Colours but no uvs: the colours sit right after the positions.
+    auto plain = std::make_shared<eng::Mesh>();
+    const eng::Vec3 corners[4] = {{2, -1.5f, 0}, {2, 1.5f, 0}, {5, 1.5f, 0}, {5, -1.5f, 0}};
+    const Color greens[4] = {kGreen, kGreen, kGreen, kGreen};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    plain->SetVertices(corners);
+    plain->SetColors(greens);
+    plain->SetTriangles(indices);
+    kit::AddMesh("plain", plain, kit::MakeMaterial("Sprite"), 1);
+    const eng::gl::GlCallCounts& calls = Backend().FrameCalls();
+    eng::Screenshot shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-3, 0}), kBlue));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {3.5f, 0}), kGreen));
+
+    const Color reds[4] = {kRed, kRed, kRed, kRed};
+    quad->SetColors(reds);
+    shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-3, 0}), kRed));
+    EXPECT_EQ(calls[static_cast<size_t>(F::BufferData)], 2u) << "vertices and indices";
+    EXPECT_EQ(calls[static_cast<size_t>(F::BindBuffer)], 2u);
+    EXPECT_EQ(calls[static_cast<size_t>(F::VertexAttribPointer)], 0u) << "the same layout";
+
+    quad->SetColors({});
+    shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-3, 0}), Color::White())) << "no colours reads white";
+    quad->SetColors(greens);
+    shot = Frame();
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {-3, 0}), kGreen));
+    EXPECT_TRUE(ColorNear(PixelAt(shot, {3.5f, 0}), kGreen));
+}
+
 TEST_F(GlBackendTest, MeshesAndTexturesUploadOnlyWhenTheyChange) {
     auto material = kit::MakeMaterial("Sprite");
     auto texture = Solid(kGreen);
