@@ -18,9 +18,18 @@ if [ "${1:-}" = "--base" ]; then
     if [ ! -d "$scratch" ]; then
         git -C "$root" worktree add --detach "$scratch" "$rev" >/dev/null
     fi
-    mkdir -p "$scratch/bench/levelpoints"
-    cp "$root/bench/levelpoints/LevelPointsBench.cpp" "$root/bench/levelpoints/CMakeLists.txt" "$scratch/bench/levelpoints/"
-    (cd "$scratch" && cmake --preset release >/dev/null && cmake --build --preset release -j "${JOBS:-8}" --target bench_level_points >/dev/null)
+    # A revision with its own bench keeps it; an older one gets this one.
+    if [ ! -f "$scratch/bench/levelpoints/LevelPointsBench.cpp" ]; then
+        mkdir -p "$scratch/bench/levelpoints"
+        cp "$root/bench/levelpoints/LevelPointsBench.cpp" "$root/bench/levelpoints/CMakeLists.txt" "$scratch/bench/levelpoints/"
+    fi
+    log="$scratch/bench-build.log"
+    if ! (cd "$scratch" && cmake --preset release && cmake --build --preset release -j "${JOBS:-8}" --target bench_level_points) >"$log" 2>&1; then
+        grep -m 20 -E 'error' "$log" >&2 || tail -20 "$log" >&2
+        echo "the bench does not build at $rev (log: $log); a revision older than the bench may need its" \
+             "calls adapted by hand in $scratch/bench/levelpoints, then pass $scratch/build/release as BASE_BUILD_DIR" >&2
+        exit 1
+    fi
     base="$scratch/build/release"
 fi
 build=${1:-build/release}
