@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include <algorithm>
+#include <cstring>
 #include <stb/stb_image.h>
 
 namespace eng {
@@ -58,8 +59,15 @@ Color Texture2D::GetPixel(int x, int y) const {
 void Texture2D::Fill(Color c) {
     Paint();
     const uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-    for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
-        std::copy(bytes, bytes + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    const size_t size = pixels.size() / 4u * 4u;
+    if (size == 0) return;
+    // One pixel, then the filled part copied onto the rest, doubling: a few block copies, not a call a pixel.
+    std::memcpy(pixels.data(), bytes, 4u);
+    for (size_t done = 4u; done < size;) {
+        const size_t n = std::min(done, size - done);
+        std::memcpy(pixels.data() + done, pixels.data(), n);
+        done += n;
+    }
 }
 
 std::shared_ptr<Texture2D> Texture2D::Load(const std::string& path) {

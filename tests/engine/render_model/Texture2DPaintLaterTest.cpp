@@ -1,6 +1,8 @@
 #include "engine/render/Texture2D.h"
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 using eng::Color;
@@ -76,4 +78,21 @@ TEST(Texture2DPaintLater, AWaitingPaintCountsAsAChange) {
     EXPECT_NE(t.Version(), before);
     EXPECT_EQ(t.GetPixel(0, 0).r, 1.0f);
     EXPECT_EQ(t.GetPixel(1, 0).a, 0.0f);
+}
+
+// Every byte of every pixel, whatever the size (odd, one pixel, not a power of two), and nothing from before.
+TEST(Texture2DFill, EveryPixelTakesTheColourAtEverySize) {
+    const Color c{0.2f, 0.4f, 0.6f, 0.8f};
+    const uint8_t expected[4] = {51, 102, 153, 204};
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {5, 3}, {17, 9}, {64, 64}, {1, 301}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Texture2D t(w, h);
+        t.SetPixel(w - 1, h - 1, Color::Black());
+        t.Fill(c);
+        const std::vector<uint8_t>& p = t.Pixels();
+        ASSERT_EQ(p.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+        size_t wrong = 0;
+        for (size_t i = 0; i < p.size(); ++i) wrong += p[i] != expected[i % 4] ? 1u : 0u;
+        EXPECT_EQ(wrong, 0u);
+    }
 }
