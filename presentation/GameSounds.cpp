@@ -252,8 +252,7 @@ std::shared_ptr<eng::AudioClip> GameSounds::MusicSteps::Take() { return Done() ?
 
 std::shared_ptr<eng::AudioClip> GameSounds::MakeMusic() {
     MusicSteps steps;
-    while (!steps.Step()) {
-    }
+    while (!steps.Step()) {}
     return steps.Take();
 }
 

@@ -40,8 +40,7 @@ void MusicMaker::Update() {
     }
     if (!m.clip) {
         if (!m.steps) m.steps = std::make_unique<GameSounds::MusicSteps>();
-        for (int i = 0; i < kStepsPerFrame && !m.steps->Step(); ++i) {
-        }
+        for (int i = 0; i < kStepsPerFrame && !m.steps->Step(); ++i) {}
         if (!m.steps->Done()) return;
         m.clip = m.steps->Take();
         m.steps.reset();

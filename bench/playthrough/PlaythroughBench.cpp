@@ -93,8 +93,7 @@ void Play(eng::EngineHarness& harness, FrameProbe& probe, const std::function<bo
         run.play.resize(probe.frames.size(), currentPlay);
         if (!present) return true;
         if (const auto* gl = dynamic_cast<const eng::GlRenderBackend*>(
-                &harness.GetEngine().GetSystem<eng::RenderSystem>().Backend()))
-        {
+                &harness.GetEngine().GetSystem<eng::RenderSystem>().Backend())) {
             run.gl.push_back(gl->FrameStats());
             run.glCalls.push_back(gl->FrameCalls());
         }
@@ -269,10 +268,11 @@ int main(int argc, char** argv) {
                     perFunction[k] += static_cast<double>(run.glCalls[i][k]);
             }
             const FrameStats d(draws), b(binds), ps(passes), c(calls), w(waits);
-            std::printf("  %-9s frames %5zu  GL calls %4.0f / %4.0f / %4.0f  draws %4.0f / %4.0f / %4.0f  program binds "
-                        "%4.0f / %4.0f / %4.0f  passes %2.0f / %2.0f / %2.0f\n",
-                        kPhaseNames[p], d.Count(), c.Median(), c.Quantile(0.99), c.Max(), d.Median(), d.Quantile(0.99),
-                        d.Max(), b.Median(), b.Quantile(0.99), b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
+            std::printf(
+                "  %-9s frames %5zu  GL calls %4.0f / %4.0f / %4.0f  draws %4.0f / %4.0f / %4.0f  program binds "
+                "%4.0f / %4.0f / %4.0f  passes %2.0f / %2.0f / %2.0f\n",
+                kPhaseNames[p], d.Count(), c.Median(), c.Quantile(0.99), c.Max(), d.Median(), d.Quantile(0.99), d.Max(),
+                b.Median(), b.Quantile(0.99), b.Max(), ps.Median(), ps.Quantile(0.99), ps.Max());
             // A render texture drawn into while the frame before, which sampled it,
             // may still be rasterised: the GPU must finish that frame first.
             std::printf("            render textures drawn into after the frame before sampled them: %.3f per frame, "
@@ -287,7 +287,8 @@ int main(int argc, char** argv) {
             nlohmann::json byFunction = nlohmann::json::object();
             std::printf("            GL calls per frame (mean):");
             for (int k : order) {
-                const double mean = d.Count() ? perFunction[static_cast<size_t>(k)] / static_cast<double>(d.Count()) : 0;
+                const double mean =
+                    d.Count() ? perFunction[static_cast<size_t>(k)] / static_cast<double>(d.Count()) : 0;
                 if (mean < 0.05) break;
                 const char* name = eng::gl::GlFunctions::FunctionName(static_cast<eng::gl::GlFunctionId>(k));
                 std::printf(" %s %.1f", name, mean);
@@ -355,7 +356,8 @@ int main(int argc, char** argv) {
     if (!st.json.empty()) std::ofstream(st.json) << out.dump(1) << "\n";
     if (!st.framesCsv.empty()) {
         std::ofstream csv(st.framesCsv);
-        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations,draws,passes,mesh_uploads,texture_uploads,gl_calls\n";
+        csv << "frame,started_s,frame_ms,swap_ms,phase,allocations,draws,passes,mesh_uploads,texture_uploads,gl_"
+               "calls\n";
         for (size_t i = 0; i < run.frames.size(); ++i) {
             csv << i << ',' << run.frames[i].startedAt << ',' << run.frames[i].seconds * 1e3 << ','
                 << (i < run.swaps.size() ? run.swaps[i] * 1e3 : 0.0) << ',' << kPhaseNames[run.frames[i].phase] << ','

@@ -19,7 +19,8 @@ const Mesh* LineRenderer::DrawMesh() {
 namespace {
 // Grown at least twofold: a line that gains a point a frame must not
 // reallocate every frame.
-template <class T> void Room(std::vector<T>& v, size_t size) {
+template <class T>
+void Room(std::vector<T>& v, size_t size) {
     if (v.capacity() < size) v.reserve(std::max(size, v.capacity() * 2));
 }
 } // namespace

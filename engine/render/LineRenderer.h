@@ -48,7 +48,9 @@ public:
 
 private:
     void Rebuild();
-    static size_t RibbonPoints(size_t positions, bool loop) { return positions < 2 ? 0 : loop ? positions + 1 : positions; }
+    static size_t RibbonPoints(size_t positions, bool loop) {
+        return positions < 2 ? 0 : loop ? positions + 1 : positions;
+    }
 
     std::vector<Vec3> positions;
     float startWidth = 1.0f;

@@ -218,8 +218,7 @@ TEST_F(ColorAreaPaint, PieceMeshOfAnyCountAfterAnotherIsItsOwnLayout) {
             EXPECT_EQ(m.Vertices()[8 * k].XY(), s.p1 - s.direction * 4.5f - s.normal * 4.5f) << "piece " << k;
             EXPECT_EQ(m.Vertices()[8 * k + 7].XY(), s.p2 + s.direction * 4.5f + s.normal * 4.5f) << "piece " << k;
             for (size_t j = 0; j < 8; ++j) EXPECT_EQ(m.UVs()[8 * k + j], kUV[j]) << "piece " << k;
-            for (size_t j = 0; j < 18; ++j)
-                EXPECT_EQ(m.Indices()[18 * k + j], 8 * k + kStrip[j]) << "piece " << k;
+            for (size_t j = 0; j < 18; ++j) EXPECT_EQ(m.Indices()[18 * k + j], 8 * k + kStrip[j]) << "piece " << k;
         }
         eng::Mesh fresh;
         fresh.SetVertices(m.Vertices());

@@ -92,8 +92,7 @@ TEST_F(PlayFixture, StartUpSetsTheFrameRateAndTheScreenCallbacks) {
     EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
     // The music is made after the first frame (after the sounds filled in later), a few steps a frame,
     // and starts once made.
-    const int frames =
-        GameSounds::kLaterCount + GameSounds::MusicSteps::StepCount() / MusicMaker::kStepsPerFrame + 3;
+    const int frames = GameSounds::kLaterCount + GameSounds::MusicSteps::StepCount() / MusicMaker::kStepsPerFrame + 3;
     for (int i = 0; i < frames && !Controller().musicSFX->isPlaying(); ++i) Step();
     EXPECT_TRUE(Controller().musicSFX->isPlaying());
     EXPECT_EQ(Controller().musicSFX->clip, MusicMaker::Made());

@@ -47,7 +47,8 @@ struct LineCase {
 // A stroke's line is made room for at load and built at its first draw, mid-play:
 // that build allocates nothing and gives the ribbon a line built at once gives.
 TEST(HotPathAllocations, LineFirstDrawnMidPlayAllocatesNothing) {
-    const LineCase cases[] = {{"two points", 2, false}, {"open", 57, false}, {"loop", 57, true}, {"loop of two", 2, true}};
+    const LineCase cases[] = {
+        {"two points", 2, false}, {"open", 57, false}, {"loop", 57, true}, {"loop of two", 2, true}};
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         eng::Engine engine;

@@ -92,7 +92,7 @@ public:
 
 private:
     struct GpuMesh {
-        gl::GLuint vao = 0;                   // its own, or its arena's
+        gl::GLuint vao = 0;             // its own, or its arena's
         gl::GLuint buffers[2] = {0, 0}; // vertices, indices (own only)
         uint64_t version = 0;
         uint64_t uploadFrame = 0;
@@ -169,7 +169,7 @@ private:
     GlShaderLibrary shaders;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::vector<MeshArena> arenas;
-    int openArena = -1; // the one new ranges come from
+    int openArena = -1;                 // the one new ranges come from
     std::vector<uint32_t> arenaIndices; // scratch: a mesh's indices moved to its range
     std::vector<Vec2> arenaUVs;         // what a mesh without uvs or colours reads
     std::vector<Color> arenaColors;

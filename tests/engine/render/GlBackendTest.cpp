@@ -274,13 +274,17 @@ struct SteadyFrameCase {
 TEST_F(GlBackendTest, AnUnchangedFrameSendsOnlyWhatDiffersBetweenItsDraws) {
     using F = GlFunctionId;
     // State calls a steady frame has no reason to make (unless listed in a case).
-    const std::vector<F> state = {F::UseProgram,      F::BindTexture,       F::ActiveTexture,
-                                  F::BindVertexArray, F::BindFramebuffer,   F::Viewport,
-                                  F::Scissor,         F::Enable,            F::Disable,
-                                  F::ClearColor,      F::BlendFuncSeparate, F::StencilFunc,
-                                  F::StencilOp,       F::UniformMatrix4fv,  F::Uniform1f,
-                                  F::Uniform4f,       F::TexParameteri,     F::VertexAttribPointer,
-                                  F::BindBuffer,      F::BufferData,        F::TexSubImage2D};
+    const std::vector<F> state = {F::UseProgram,        F::BindTexture,
+                                  F::ActiveTexture,     F::BindVertexArray,
+                                  F::BindFramebuffer,   F::Viewport,
+                                  F::Scissor,           F::Enable,
+                                  F::Disable,           F::ClearColor,
+                                  F::BlendFuncSeparate, F::StencilFunc,
+                                  F::StencilOp,         F::UniformMatrix4fv,
+                                  F::Uniform1f,         F::Uniform4f,
+                                  F::TexParameteri,     F::VertexAttribPointer,
+                                  F::BindBuffer,        F::BufferData,
+                                  F::TexSubImage2D};
     const std::vector<SteadyFrameCase> cases = {
         {"one textured quad",
          [] {
@@ -320,11 +324,7 @@ TEST_F(GlBackendTest, AnUnchangedFrameSendsOnlyWhatDiffersBetweenItsDraws) {
              inside->stencil = eng::StencilMode::InsideMask;
              kit::AddMesh("inside", kit::Quad({0, 0}, {16, 4}), inside, 1);
          },
-         {{F::DrawElements, 2},
-          {F::BindVertexArray, 2},
-          {F::UseProgram, 2},
-          {F::StencilFunc, 2},
-          {F::StencilOp, 2}}},
+         {{F::DrawElements, 2}, {F::BindVertexArray, 2}, {F::UseProgram, 2}, {F::StencilFunc, 2}, {F::StencilOp, 2}}},
     };
     for (const SteadyFrameCase& c : cases) {
         SCOPED_TRACE(c.name);

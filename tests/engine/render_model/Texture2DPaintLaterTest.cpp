@@ -84,7 +84,8 @@ TEST(Texture2DPaintLater, AWaitingPaintCountsAsAChange) {
 TEST(Texture2DFill, EveryPixelTakesTheColourAtEverySize) {
     const Color c{0.2f, 0.4f, 0.6f, 0.8f};
     const uint8_t expected[4] = {51, 102, 153, 204};
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {5, 3}, {17, 9}, {64, 64}, {1, 301}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {5, 3}, {17, 9}, {64, 64}, {1, 301}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         Texture2D t(w, h);
         t.SetPixel(w - 1, h - 1, Color::Black());

@@ -271,7 +271,6 @@ TEST_F(SplineTest, DefaultDensityKeepsLevelCurvesWithinHalfAPixel) {
     }
 }
 
-
 // A spline whose samples were taken keeps them only while a rebuild would give
 // the very same: every change to its points, density or any local value up
 // its transform chain (or the chain itself) samples again, bit for bit as a
@@ -289,7 +288,8 @@ const KeptSamplesCase kKeptSamplesCases[] = {
      [](GameObject&, GameObject& m, Spline&, GameObject&) { m.transform.localRotation = Quaternion::FromZ(30); }},
     {"grandparent position",
      [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localPosition.y -= 7; }},
-    {"grandparent scale, z only", [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localScale.z = 3; }},
+    {"grandparent scale, z only",
+     [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localScale.z = 3; }},
     {"grandparent position to minus zero",
      [](GameObject& t, GameObject&, Spline&, GameObject&) { t.transform.localPosition.z = -0.0f; }},
     {"density", [](GameObject&, GameObject&, Spline& s, GameObject&) { s.samplesPerSegment = 7; }},
