@@ -13,6 +13,24 @@ namespace {
 
 constexpr int kSamples = 4;
 
+// What Blend gives for full, opaque cover: the colour's own bytes, worked out
+// at the first such pixel and copied to the rest.
+struct OpaqueCover {
+    uint8_t bytes[4];
+    bool known = false;
+    void Put(eng::Texture2D& tex, int x, int y, Color color) {
+        uint8_t* at = tex.Pixels().data() +
+                      (static_cast<size_t>(y) * static_cast<size_t>(tex.Width()) + static_cast<size_t>(x)) * 4u;
+        if (known) {
+            std::memcpy(at, bytes, 4);
+        } else {
+            tex.SetPixel(x, y, color);
+            std::memcpy(bytes, at, 4);
+            known = true;
+        }
+    }
+};
+
 } // namespace
 
 void ProceduralArt::Blend(eng::Texture2D& tex, int x, int y, Color c, float coverage) {
@@ -45,8 +63,7 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
     std::vector<float> crossings;
     crossings.reserve(points.size());
     std::vector<int> hits(static_cast<size_t>(x1 - x0 + 1));
-    uint8_t full[4];
-    bool haveFull = false;
+    OpaqueCover full;
     for (int y = y0; y <= y1; ++y) {
         std::fill(hits.begin(), hits.end(), 0);
         for (int sy = 0; sy < kSamples; ++sy) {
@@ -88,16 +105,7 @@ void ProceduralArt::FillPolygon(eng::Texture2D& tex, std::span<const Vec2> point
         for (int x = x0; x <= x1; ++x) {
             const int h = hits[static_cast<size_t>(x - x0)];
             if (h == kSamples * kSamples && color.a >= 1.0f) {
-                // What Blend gives for full, opaque cover: the colour's own bytes, worked out once.
-                uint8_t* at = tex.Pixels().data() +
-                              (static_cast<size_t>(y) * static_cast<size_t>(tex.Width()) + static_cast<size_t>(x)) * 4u;
-                if (haveFull) {
-                    std::memcpy(at, full, 4);
-                } else {
-                    tex.SetPixel(x, y, color);
-                    std::memcpy(full, at, 4);
-                    haveFull = true;
-                }
+                full.Put(tex, x, y, color);
             } else if (h) {
                 Blend(tex, x, y, color, static_cast<float>(h) / (kSamples * kSamples));
             }
@@ -117,8 +125,7 @@ void ProceduralArt::FillCircle(eng::Texture2D& tex, Vec2 centre, float radius, C
     // clear of the rim by far more than the float test's rounding take all
     // their samples' answer at once; the rest are sampled as before.
     const double r = radius, sure = 0.531 + 1e-4 * std::fabs(r) + 1e-3;
-    uint8_t full[4];
-    bool haveFull = false;
+    OpaqueCover full;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
@@ -132,16 +139,7 @@ void ProceduralArt::FillCircle(eng::Texture2D& tex, Vec2 centre, float radius, C
                         hits += inside(Vec2{x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples});
             }
             if (hits == kSamples * kSamples && color.a >= 1.0f) {
-                // What Blend gives for full, opaque cover: the colour's own bytes, worked out once.
-                uint8_t* at = tex.Pixels().data() +
-                              (static_cast<size_t>(y) * static_cast<size_t>(tex.Width()) + static_cast<size_t>(x)) * 4u;
-                if (haveFull) {
-                    std::memcpy(at, full, 4);
-                } else {
-                    tex.SetPixel(x, y, color);
-                    std::memcpy(full, at, 4);
-                    haveFull = true;
-                }
+                full.Put(tex, x, y, color);
             } else if (hits) {
                 Blend(tex, x, y, color, static_cast<float>(hits) / (kSamples * kSamples));
             }

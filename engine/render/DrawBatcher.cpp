@@ -20,19 +20,7 @@ void DrawBatcher::AddOther(const Mesh& mesh, Vec3 offset) {
         moved = false;
     }
     if (matching) {
-        if (count < current->keys.size()) {
-            Key& k = current->keys[count];
-            if (k.uid == mesh.Uid() && k.version == mesh.Version()) {
-                k.mesh = &mesh;
-                if (!SameOffset(k.offset, offset)) {
-                    k.moveTo = offset;
-                    k.moved = true;
-                    moved = true;
-                }
-                ++count;
-                return;
-            }
-        }
+        if (MatchNextKey(mesh, offset)) return;
         TakePendingFromKeys();
     }
     pending.push_back({&mesh, offset});

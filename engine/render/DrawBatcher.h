@@ -36,19 +36,7 @@ public:
     // backend reads for a mesh without them (white; 0, 0).
     void Add(const Mesh& mesh, Vec3 offset) {
         // The common case inline: the next part is the one the mesh was made of.
-        if (count > 0 && matching && count < current->keys.size()) {
-            Key& k = current->keys[count];
-            if (k.uid == mesh.Uid() && k.version == mesh.Version()) {
-                k.mesh = &mesh;
-                if (!SameOffset(k.offset, offset)) {
-                    k.moveTo = offset;
-                    k.moved = true;
-                    moved = true;
-                }
-                ++count;
-                return;
-            }
-        }
+        if (count > 0 && matching && MatchNextKey(mesh, offset)) return;
         AddOther(mesh, offset);
     }
     size_t Count() const { return count; }
@@ -96,6 +84,20 @@ private:
         std::memcpy(&a2, &a.z, 4);
         std::memcpy(&b2, &b.z, 4);
         return ((a01 ^ b01) | (a2 ^ b2)) == 0;
+    }
+    // The next part is the one the run's mesh was made of there: note where it is now.
+    bool MatchNextKey(const Mesh& mesh, Vec3 offset) {
+        if (count >= current->keys.size()) return false;
+        Key& k = current->keys[count];
+        if (k.uid != mesh.Uid() || k.version != mesh.Version()) return false;
+        k.mesh = &mesh;
+        if (!SameOffset(k.offset, offset)) {
+            k.moveTo = offset;
+            k.moved = true;
+            moved = true;
+        }
+        ++count;
+        return true;
     }
     void AddOther(const Mesh& mesh, Vec3 offset);
     void Build(Run& run, std::span<const Part> parts);
