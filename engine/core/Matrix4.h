@@ -45,6 +45,11 @@ struct Matrix4 {
         Vec3 ax = q * Vec3{s.x, 0, 0};
         Vec3 ay = q * Vec3{0, s.y, 0};
         Vec3 az = q * Vec3{0, 0, s.z};
+        return FromAxes(ax, ay, az, t);
+    }
+
+    // The images of the three unit axes, then the translation.
+    static Matrix4 FromAxes(Vec3 ax, Vec3 ay, Vec3 az, Vec3 t) {
         Matrix4 r;
         r.m[0] = ax.x;
         r.m[1] = ax.y;
