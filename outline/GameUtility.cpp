@@ -35,45 +35,52 @@ SplineCurve GameUtility::ToCurve(const eng::Spline& spline, bool useAsPolygon) {
 }
 
 std::vector<SplineCurve> GameUtility::ToMultiCurves(const eng::Spline& spline, bool inverse) {
-    std::vector<eng::SplinePoint> controls = spline.GetWorldPoints();
-    std::vector<Vec3> samples = spline.Samples();
-    if (inverse) {
-        std::reverse(controls.begin(), controls.end());
-        std::reverse(samples.begin(), samples.end());
-    }
+    const std::vector<eng::SplinePoint>& points = spline.Points();
+    std::vector<Vec3> controls;
+    spline.GetWorldPositions(controls);
+    const std::vector<Vec3>& samples = spline.Samples();
+    const size_t n = samples.size(), last = controls.size() > 0 ? controls.size() - 1 : 0;
+    // Read in drawing order: backwards when inverse.
+    auto sample = [&](size_t j) { return samples[inverse ? n - 1 - j : j].XY(); };
+    auto control = [&](size_t i) { return controls[inverse ? last - i : i].XY(); };
+    auto kind = [&](size_t i) { return points[inverse ? last - i : i].kind; };
 
-    std::vector<SplineCurve> curves;
-    std::vector<Vec2> current;
-    if (!samples.empty()) current.push_back(samples[0].XY());
-    if (controls.size() < 2) {
-        // Nothing to cut against: the whole spline is one stroke.
-        curves.push_back(SplineCurve{std::move(current), false});
-        return curves;
-    }
-
-    size_t target = 1;
-    bool matching = true;
-    const size_t lastControl = controls.size() - 1;
-    for (size_t j = 1; j < samples.size(); ++j) {
-        const Vec2 p = samples[j].XY();
-        current.push_back(p);
-        if (!matching || !((p - controls[target].position.XY()).SqrMagnitude() < kOnPointSqrTolerance)) continue;
-
-        const bool corner = controls[target].kind == eng::SplinePointKind::Corner;
-        if (corner) curves.push_back(SplineCurve{current, false});
-        if (target != lastControl) {
-            if (corner) current.assign(1, p);
-            ++target;
-            continue;
-        }
-        // On the last control point: a smooth end closes the only open piece;
-        // a corner end has already been emitted and keeps matching the same point.
-        if (!corner) {
-            curves.push_back(SplineCurve{current, false});
-            matching = false;
+    // Each curve is a run of samples: found first, then copied out once.
+    struct Run {
+        size_t first, last;
+    };
+    std::vector<Run> runs;
+    size_t start = 0;
+    if (controls.size() >= 2) {
+        size_t target = 1;
+        bool matching = true;
+        for (size_t j = 1; j < n && matching; ++j) {
+            if (!((sample(j) - control(target)).SqrMagnitude() < kOnPointSqrTolerance)) continue;
+            const bool corner = kind(target) == eng::SplinePointKind::Corner;
+            if (corner) runs.push_back({start, j});
+            if (target != last) {
+                if (corner) start = j;
+                ++target;
+                continue;
+            }
+            // On the last control point: a smooth end closes the only open piece;
+            // a corner end has already been emitted and keeps matching the same point.
+            if (!corner) {
+                runs.push_back({start, j});
+                matching = false;
+            }
         }
     }
-    if (curves.empty()) curves.push_back(SplineCurve{std::move(current), false});
+    // Nothing cut (or nothing to cut against): the whole spline is one stroke.
+    if (runs.empty()) runs.push_back({0, n > 0 ? n - 1 : 0});
+
+    std::vector<SplineCurve> curves(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        std::vector<Vec2>& out = curves[r].points;
+        if (n == 0) continue;
+        out.reserve(runs[r].last - runs[r].first + 1);
+        for (size_t j = runs[r].first; j <= runs[r].last; ++j) out.push_back(sample(j));
+    }
     return curves;
 }
 

@@ -123,6 +123,55 @@ bool Spline::SamplesCurrent(SampledFrom& now) const {
            std::memcmp(was.chain, now.chain, sizeof(SampledFrom::Local) * static_cast<size_t>(now.depth)) == 0;
 }
 
+namespace {
+
+// The local values up a transform chain, applied one level at a time as
+// Transform::TransformPoint and TransformVector do (the same operations in the
+// same order, so the same floats), without walking the chain for every point.
+struct ChainMap {
+    static constexpr int kMaxDepth = 16; // deeper chains go through the transforms
+    struct Level {
+        Vec3 position;
+        Quaternion rotation;
+        Vec3 scale;
+    };
+    Level levels[kMaxDepth];
+    int depth = 0;
+    const Transform* transform = nullptr; // set when the chain is too deep
+
+    explicit ChainMap(const Transform& tr) {
+        for (const Transform* t = &tr; t; t = t->Parent()) {
+            if (depth == kMaxDepth) {
+                transform = &tr;
+                return;
+            }
+            levels[depth++] = {t->localPosition, t->localRotation, t->localScale};
+        }
+    }
+    Vec3 Point(Vec3 p) const {
+        if (transform) return transform->TransformPoint(p);
+        for (int i = 0; i < depth; ++i) p = levels[i].rotation * Vec3::Scale(p, levels[i].scale) + levels[i].position;
+        return p;
+    }
+    Vec3 Vector(Vec3 v) const {
+        if (transform) return transform->TransformVector(v);
+        for (int i = 0; i < depth; ++i) v = levels[i].rotation * Vec3::Scale(v, levels[i].scale);
+        return v;
+    }
+};
+
+// Bezier's weights at t = k / steps, as Spline::Bezier works them out.
+struct BezierWeights {
+    float w0, w1, w2, w3;
+    static BezierWeights At(int k, int steps) {
+        const float t = static_cast<float>(k) / static_cast<float>(steps);
+        const float u = 1.0f - t;
+        return {u * u * u, 3.0f * u * u * t, 3.0f * u * t * t, t * t * t};
+    }
+};
+
+} // namespace
+
 void Spline::RebuildSamples() {
     SampledFrom now;
     if (SamplesCurrent(now)) return;
@@ -130,25 +179,52 @@ void Spline::RebuildSamples() {
     samples.clear();
     if (points.empty()) return;
     const int steps = samplesPerSegment > 0 ? samplesPerSegment : 1;
-    samples.reserve(static_cast<size_t>(SegmentCount()) * static_cast<size_t>(steps) + 1);
-    const Transform& tr = transform();
+    const int segments = SegmentCount();
+    samples.resize(static_cast<size_t>(segments) * static_cast<size_t>(steps) + 1);
+    Vec3* out = samples.data();
+    const ChainMap map(transform());
+    // The weights are the same for every segment: worked out once when few.
+    constexpr int kTable = 64;
+    BezierWeights table[kTable];
+    const bool tabled = steps <= kTable;
+    if (tabled)
+        for (int k = 1; k < steps; ++k) table[k] = BezierWeights::At(k, steps);
     // The Bézier form survives an affine map, so the control polygon is mapped
     // once per segment; t = 0 copies the mapped point itself so that a sample
     // equals the world control point bit for bit.
-    Vec3 start = tr.TransformPoint(points[0].position);
-    for (int s = 0; s < SegmentCount(); ++s) {
+    Vec3 start = map.Point(points[0].position);
+    for (int s = 0; s < segments; ++s) {
         const SplinePoint& a = points[static_cast<size_t>(s)];
         const SplinePoint& b = points[static_cast<size_t>(s) + 1];
         const Vec3 b0 = start;
-        const Vec3 b3 = tr.TransformPoint(b.position);
-        const Vec3 b1 = b0 + tr.TransformVector(a.outTangent);
-        const Vec3 b2 = b3 + tr.TransformVector(b.inTangent);
-        samples.push_back(b0);
-        for (int k = 1; k < steps; ++k)
-            samples.push_back(Bezier(b0, b1, b2, b3, static_cast<float>(k) / static_cast<float>(steps)));
+        const Vec3 b3 = map.Point(b.position);
+        const Vec3 b1 = b0 + map.Vector(a.outTangent);
+        const Vec3 b2 = b3 + map.Vector(b.inTangent);
+        *out++ = b0;
+        for (int k = 1; k < steps; ++k) {
+            const BezierWeights w = tabled ? table[k] : BezierWeights::At(k, steps);
+            // Bezier's sum, term by term in its order, one axis at a time.
+            *out++ = {b0.x * w.w0 + b1.x * w.w1 + b2.x * w.w2 + b3.x * w.w3,
+                      b0.y * w.w0 + b1.y * w.w1 + b2.y * w.w2 + b3.y * w.w3,
+                      b0.z * w.w0 + b1.z * w.w1 + b2.z * w.w2 + b3.z * w.w3};
+        }
         start = b3;
     }
-    samples.push_back(start);
+    *out = start;
+}
+
+void Spline::GetWorldPositions(std::vector<Vec3>& out) const {
+    out.clear();
+    out.reserve(points.size());
+    SampledFrom now;
+    if (SamplesCurrent(now)) {
+        // Each control point is a sample, bit for bit.
+        const size_t steps = static_cast<size_t>(samplesPerSegment > 0 ? samplesPerSegment : 1);
+        for (size_t i = 0; i < points.size(); ++i) out.push_back(samples[i * steps]);
+        return;
+    }
+    const ChainMap map(transform());
+    for (const SplinePoint& p : points) out.push_back(map.Point(p.position));
 }
 
 float Spline::MaxChordError(int steps, int probes) const {

@@ -38,6 +38,9 @@ public:
     // tangents through its rotation and scale).
     void GetWorldPoints(std::vector<SplinePoint>& out) const;
     std::vector<SplinePoint> GetWorldPoints() const;
+    // Only the positions of those (the same values), read off the samples
+    // while they are current.
+    void GetWorldPositions(std::vector<Vec3>& out) const;
     // Replaces the control points with world-space ones; stays open or closed.
     void SetWorldPoints(std::span<const SplinePoint> worldPoints);
 

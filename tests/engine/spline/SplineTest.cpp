@@ -230,6 +230,72 @@ TEST_F(SplineTest, DegenerateSplinesGiveFewOrNoSamples) {
     EXPECT_EQ(s.Samples().size(), 3u);
 }
 
+struct MapCase {
+    const char* name;
+    int depth; // objects above the spline's own
+    int steps;
+    bool closed;
+};
+
+// The samples are the curve through the transforms' own maths: each segment's
+// control polygon mapped by TransformPoint and TransformVector, then Bezier at
+// k / steps. Bit for bit, on chains and densities on both sides of any shortcut.
+TEST_F(SplineTest, SamplesAreTheTransformedControlPolygonsCurveBitForBit) {
+    const MapCase cases[] = {
+        {"a root spline", 0, 20, false},     {"under two parents", 2, 7, true}, {"seven deep", 7, 20, true},
+        {"seventeen deep", 17, 5, false},    {"one step", 3, 1, false},         {"no steps", 1, 0, true},
+        {"seventy steps", 2, 70, true},      {"sixty-four steps", 1, 64, false},
+    };
+    const std::vector<SplinePoint> pts = {Point({0, 0}, SplinePointKind::Smooth, {2, 3}),
+                                          Point({10, 1}, SplinePointKind::Corner, {1, -4}, {-3, 2}),
+                                          Point({12, 9}, SplinePointKind::SmoothFree, {0, 5}, {0, -1}),
+                                          Point({-0.0f, 11}, SplinePointKind::Smooth, {-2, -2})};
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* parent = nullptr;
+        for (int i = 0; i < c.depth; ++i) {
+            parent = GameObject::Create("level", parent);
+            parent->transform.localPosition = {0.37f * static_cast<float>(i) - 1.1f, 0.9f - 0.23f * static_cast<float>(i), 0};
+            parent->transform.localRotation = Quaternion::FromZ(13.0f * static_cast<float>(i) - 40.0f);
+            parent->transform.localScale = {1.0f + 0.07f * static_cast<float>(i), 0.96f, 1};
+        }
+        Spline& s = Make(parent);
+        s.transform().localPosition = {0.3f, -0.7f, 0};
+        s.transform().localRotation = Quaternion::FromZ(21.0f);
+        s.samplesPerSegment = c.steps;
+        s.SetPoints(pts, c.closed);
+        s.RebuildSamples();
+
+        const Transform& t = s.transform();
+        const int steps = c.steps > 0 ? c.steps : 1;
+        std::vector<Vec3> expected;
+        for (int seg = 0; seg < s.SegmentCount(); ++seg) {
+            const SplinePoint& a = s.Points()[static_cast<size_t>(seg)];
+            const SplinePoint& b = s.Points()[static_cast<size_t>(seg) + 1];
+            const Vec3 b0 = t.TransformPoint(a.position), b3 = t.TransformPoint(b.position);
+            const Vec3 b1 = b0 + t.TransformVector(a.outTangent), b2 = b3 + t.TransformVector(b.inTangent);
+            expected.push_back(b0);
+            for (int k = 1; k < steps; ++k)
+                expected.push_back(Spline::Bezier(b0, b1, b2, b3, static_cast<float>(k) / static_cast<float>(steps)));
+        }
+        expected.push_back(t.TransformPoint(s.Points().back().position));
+        ASSERT_EQ(s.Samples().size(), expected.size());
+        EXPECT_EQ(std::memcmp(s.Samples().data(), expected.data(), expected.size() * sizeof(Vec3)), 0);
+
+        // The world positions are GetWorldPoints' own, read off current samples or not.
+        std::vector<Vec3> positions;
+        for (bool moved : {false, true}) {
+            SCOPED_TRACE(moved ? "moved since sampled" : "as sampled");
+            if (moved) s.transform().localPosition.x += 0.5f;
+            s.GetWorldPositions(positions);
+            const std::vector<SplinePoint> world = s.GetWorldPoints();
+            ASSERT_EQ(positions.size(), world.size());
+            for (size_t i = 0; i < world.size(); ++i)
+                EXPECT_EQ(std::memcmp(&positions[i], &world[i].position, sizeof(Vec3)), 0) << i;
+        }
+    }
+}
+
 // Curves the size of a level's outlines: the closest camera (orthographic size
 // 40 on a 1280-pixel-high screen) shows 16 pixels per world unit.
 TEST_F(SplineTest, DefaultDensityKeepsLevelCurvesWithinHalfAPixel) {
