@@ -88,26 +88,16 @@ void ColorArea::InitializeMesh(std::span<const std::vector<Vec2>> psList, bool u
     mesh->MarkDynamic();
     if (eng::MeshFilter* f = FilterOf(meshRenderer, "area", gameObject().name)) f->mesh = mesh;
 
-    // Each polygon on its own; later polygons' indices point past the earlier ones' vertices.
-    std::vector<int32_t> triangles;
-    std::vector<int32_t> part;
-    int32_t offset = 0;
-    size_t total = 0;
-    for (const auto& polygon : psList) {
-        part.clear();
-        Triangulate::Execute(polygon, part);
-        for (int32_t i : part) triangles.push_back(i + offset);
-        offset += static_cast<int32_t>(polygon.size());
-        total += polygon.size();
-    }
-
     Vec2 lo{3.4028235e38f, 3.4028235e38f};
     Vec2 hi{-3.4028235e38f, -3.4028235e38f};
-    for (const auto& polygon : psList)
+    size_t total = 0;
+    for (const auto& polygon : psList) {
+        total += polygon.size();
         for (Vec2 p : polygon) {
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         }
+    }
     if (total == 0) {
         // Nothing to bound: keep the infinities of the empty scan out of the materials.
         lo = hi = Vec2{};
@@ -119,15 +109,24 @@ void ColorArea::InitializeMesh(std::span<const std::vector<Vec2>> psList, bool u
     std::vector<Vec2> uvs;
     vertices.reserve(total);
     uvs.reserve(total);
-    for (const auto& polygon : psList)
+    ringPoints.clear();
+    ringPoints.reserve(total);
+    ringSizes.clear();
+    for (const auto& polygon : psList) {
         for (Vec2 p : polygon) {
             vertices.push_back(Vec3{p.x, p.y, 0.0f});
             uvs.push_back({(p.x - lo.x) / size.x, (p.y - lo.y) / size.y});
         }
-    const std::vector<uint32_t> indices(triangles.begin(), triangles.end());
+        ringPoints.insert(ringPoints.end(), polygon.begin(), polygon.end());
+        ringSizes.push_back(polygon.size());
+    }
     mesh->SetVertices(vertices);
     mesh->SetUVs(uvs);
-    mesh->SetTriangles(indices);
+    mesh->RecalculateBounds();
+    trianglesPending = true;
+    // Hidden areas wait for their triangles (see PrepareTriangles); one set up
+    // in sight gets them now.
+    if (gameObject().ActiveInHierarchy()) PrepareTriangles();
 
     if (eng::MeshFilter* f = FilterOf(patternRenderer, "pattern", gameObject().name)) f->mesh = mesh;
 
@@ -151,6 +150,27 @@ void ColorArea::InitializeMesh(std::span<const std::vector<Vec2>> psList, bool u
     ResetState();
     if (useBound) BuildBound(psList);
 }
+
+bool ColorArea::PrepareTriangles() {
+    if (!trianglesPending || !mesh) return false;
+    trianglesPending = false;
+    // Each polygon on its own; later polygons' indices point past the earlier ones' vertices.
+    std::vector<uint32_t> indices;
+    std::vector<int32_t> part;
+    size_t offset = 0;
+    for (const size_t n : ringSizes) {
+        part.clear();
+        Triangulate::Execute(std::span<const Vec2>(ringPoints).subspan(offset, n), part);
+        for (int32_t i : part) indices.push_back(static_cast<uint32_t>(i) + static_cast<uint32_t>(offset));
+        offset += n;
+    }
+    mesh->SetTriangles(indices, false);
+    ringPoints = {};
+    ringSizes = {};
+    return true;
+}
+
+void ColorArea::OnEnable() { PrepareTriangles(); }
 
 void ColorArea::CreateRenderTexture(Vec2 areaSize) {
     const float screenHeight = static_cast<float>(GetEngine().GetSystem<eng::RenderSystem>().ScreenHeight());

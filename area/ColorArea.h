@@ -47,6 +47,12 @@ public:
     // One mesh from all polygons; each is triangulated on its own.
     void Initialize(std::span<const std::vector<eng::Vec2>> psList, bool useBound);
     void SetAreaPoints(std::span<const eng::Vec2> points);
+    // The area mesh's triangles are made when the area is first in sight (set
+    // up active, or activated), not at set-up: a level's areas wait hidden
+    // through its tracing, and the controller can ask for them here in a quiet
+    // frame. True when this call made them.
+    bool PrepareTriangles();
+    bool TrianglesPending() const { return trianglesPending; }
     // Area mesh, pattern and temporary strokes take order, order + 1, order + 2.
     void SetLayerOrder(int order);
     void SetAsColorDrawMask(bool flag);
@@ -83,12 +89,17 @@ public:
     // The one that takes the next paint (see backTexture).
     eng::RenderTexture* NextPaintTarget() const { return backTexture.Get(); }
 
+    void OnEnable() override;
     void LateUpdate() override;
     void OnDestroy() override;
 
 private:
     // --- built by Initialize ---
     std::shared_ptr<eng::Mesh> mesh;
+    // The polygons, one after another, until their triangles are made.
+    std::vector<eng::Vec2> ringPoints;
+    std::vector<size_t> ringSizes;
+    bool trianglesPending = false;
     eng::RenderTextureHandle renderTexture; // the paint shown; borrowed from the temporary pool
     // The frame before may still be reading the texture shown, and drawing
     // into it would wait for that: new paint goes into this one instead, after

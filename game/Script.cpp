@@ -205,6 +205,8 @@ void Script::LoadLevel() {
         if (!spline) continue;
         spline->RebuildSamples();
         eng::GameObject* object = colorAreaTemplate.Instantiate();
+        // Set up hidden, so its triangles wait for a quiet frame or its first showing.
+        object->SetActive(false);
         auto* area = object->GetComponent<ColorArea>();
         eng::GameObject& splineObject = spline->gameObject();
         if (splineObject.ChildCount() > 0) {
@@ -234,7 +236,6 @@ void Script::LoadLevel() {
             area->SetEnabled(false);
             unusedColorAreaInstances.emplace_back(area);
         }
-        object->SetActive(false);
         bound = Encapsulate(bound, area->Center(), area->Size());
         colorAreaBounds.push_back(bound);
     }
@@ -279,6 +280,7 @@ void Script::ClearLevel() {
     colorAreaBounds.clear();
     colorAreaBoundIndices.clear();
     masterOutlineBounds.clear();
+    areasPrepared = 0;
 }
 
 // --- play sequence ---
@@ -493,10 +495,22 @@ void Script::FitCamera(Vec4 bound, bool playState) {
 // --- per-frame step ---
 
 void Script::Update() {
+    // While no finger is down in the tracing, one hidden area a frame gets its
+    // triangles, so the painting's first frame does not make them all at once.
+    if (drawMode == DrawMode::Line && TouchUtility::TouchCount() == 0) PrepareNextAreaTriangles();
     if (drawMode == DrawMode::Line) {
         if (canDraw) UpdateLineMode();
     } else if (drawMode == DrawMode::Color) {
         UpdateColorMode();
+    }
+}
+
+void Script::PrepareNextAreaTriangles() {
+    const size_t used = colorAreaInstances.size(), all = used + unusedColorAreaInstances.size();
+    while (areasPrepared < all) {
+        const size_t i = areasPrepared++;
+        ColorArea* area = (i < used ? colorAreaInstances[i] : unusedColorAreaInstances[i - used]).Get();
+        if (area && area->PrepareTriangles()) return;
     }
 }
 

@@ -108,6 +108,48 @@ TEST_F(ColorAreaSetup, SeveralPolygonsOffsetLaterIndicesAndShareOneBound) {
     EXPECT_EQ(area->PolygonCollider()->ClosestPoint({18, 5}), (Vec2{10, 5}));
 }
 
+// An area set up hidden has everything but its triangles; they come when it
+// is shown (or asked for) and are those an area set up in sight gets.
+TEST_F(ColorAreaSetup, AHiddenAreasTrianglesWaitUntilItIsShown) {
+    const std::vector<std::vector<Vec2>> polygons{
+        Rectangle({0, 0}, 10, 10), {{30, 0}, {30, 5}, {35, 0}}, Rectangle({-5, 20}, 2, 2)};
+    const std::vector<std::vector<std::vector<Vec2>>> cases{polygons, {polygons[0]}, {}};
+    for (const auto& rings : cases) {
+        SCOPED_TRACE(rings.size());
+        ColorArea* shown = MakeArea(rings, true);
+        EXPECT_FALSE(shown->TrianglesPending());
+
+        ColorArea* hidden = areaTemplate.Instantiate()->GetComponent<ColorArea>();
+        hidden->gameObject().SetActive(false);
+        hidden->Initialize(rings, true);
+        EXPECT_TRUE(hidden->TrianglesPending());
+        EXPECT_TRUE(hidden->AreaMesh()->Indices().empty());
+        EXPECT_EQ(hidden->AreaMesh()->Vertices(), shown->AreaMesh()->Vertices());
+        EXPECT_EQ(hidden->AreaMesh()->UVs(), shown->AreaMesh()->UVs());
+        EXPECT_EQ(hidden->AreaMesh()->BoundsMin(), shown->AreaMesh()->BoundsMin());
+        EXPECT_EQ(hidden->AreaMesh()->BoundsMax(), shown->AreaMesh()->BoundsMax());
+        EXPECT_EQ(hidden->Center(), shown->Center());
+        EXPECT_EQ(hidden->Size(), shown->Size());
+        EXPECT_EQ(hidden->PolygonCollider()->pathCount(), shown->PolygonCollider()->pathCount());
+
+        hidden->gameObject().SetActive(true);
+        EXPECT_FALSE(hidden->TrianglesPending());
+        EXPECT_EQ(hidden->AreaMesh()->Indices(), shown->AreaMesh()->Indices());
+        EXPECT_EQ(hidden->AreaMesh()->Indices().empty(), rings.empty());
+        EXPECT_FALSE(hidden->PrepareTriangles()) << "made once";
+
+        // Asked for while still hidden, then set up again: the new rings' triangles, not the old.
+        ColorArea* asked = areaTemplate.Instantiate()->GetComponent<ColorArea>();
+        asked->gameObject().SetActive(false);
+        asked->Initialize(std::vector<Vec2>{{0, 0}, {0, 4}, {4, 4}}, false);
+        EXPECT_TRUE(asked->PrepareTriangles());
+        EXPECT_EQ(asked->AreaMesh()->Indices().size(), 3u);
+        asked->Initialize(rings, false);
+        asked->gameObject().SetActive(true);
+        EXPECT_EQ(asked->AreaMesh()->Indices(), shown->AreaMesh()->Indices());
+    }
+}
+
 TEST_F(ColorAreaSetup, BoundIsTheSimplifiedPolygon) {
     std::vector<Vec2> sampled;
     for (int i = 0; i < 20; ++i) sampled.push_back({0, i * 0.5f});

@@ -68,6 +68,42 @@ TEST_F(PlayFixture, BoundsAreRunningUnionsOverOutlinesThenEveryColourSpline) {
     for (const auto& d : s.DecorSpriteRenderers()) EXPECT_FALSE(d->gameObject().ActiveSelf());
 }
 
+// A level's areas wait hidden through the tracing: their triangles are made one
+// a frame while no finger is down, and whatever is left when colouring begins.
+TEST_F(PlayFixture, AreasGetTheirTrianglesInQuietFramesOrWhenColouringBegins) {
+    harness->TouchDown(0, {5.0f, 5.0f});
+    StartWith({testlevels::Simple(3)});
+    Script& s = Controller();
+    auto pending = [&] {
+        int n = 0;
+        for (const auto& a : s.ColorAreaInstances()) n += a->TrianglesPending() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(player->WaitForLoading());
+    harness->RunSeconds(0.5f);
+    EXPECT_EQ(pending(), 3) << "a held finger leaves them waiting";
+    harness->TouchUp(0);
+    Step(2); // the frame the finger leaves still has it
+    EXPECT_EQ(pending(), 2) << "one a frame";
+    Step(2);
+    EXPECT_EQ(pending(), 0);
+
+    // The next level's areas have their turn again.
+    harness->TouchDown(0, {5.0f, 5.0f});
+    s.StopAllRoutines();
+    s.ClearLevel();
+    Step();
+    s.LoadLevel();
+    Step();
+    EXPECT_EQ(pending(), 3);
+    harness->TouchUp(0);
+    Step(4);
+    EXPECT_EQ(pending(), 0);
+    TraceAllOutlines();
+    for (const auto& a : s.ColorAreaInstances())
+        EXPECT_EQ(a->AreaMesh()->Indices().size(), 3 * (a->AreaMesh()->VertexCount() - 2)) << "one ring";
+}
+
 TEST_F(PlayFixture, InverseOutlineStartsAtTheSplinesEnd) {
     testlevels::Level l;
     l.Outline("forward", testlevels::LineSpline({-20, 0}, {20, 0}));
