@@ -16,7 +16,7 @@ constexpr int kSamples = 4;
 // What Blend gives for full, opaque cover: the colour's own bytes, worked out
 // at the first such pixel and copied to the rest.
 struct OpaqueCover {
-    uint8_t bytes[4];
+    uint8_t bytes[4] = {};
     bool known = false;
     void Put(eng::Texture2D& tex, int x, int y, Color color) {
         uint8_t* at = tex.Pixels().data() +
