@@ -169,7 +169,7 @@ void Script::LoadLevel() {
         outline->Initialize(curves);
         object->SetActive(false);
         masterOutlineInstances.emplace_back(outline);
-        bound = Encapsulate(bound, outline->center, outline->size);
+        bound = Encapsulate(bound, outline->Center(), outline->Size());
         masterOutlineBounds.push_back(bound);
     }
 
@@ -185,7 +185,7 @@ void Script::LoadLevel() {
         object->SetActive(false);
         outline->ForceCompleted();
         decorOutlines.emplace_back(outline);
-        decorBound = Encapsulate(decorBound, outline->center, outline->size);
+        decorBound = Encapsulate(decorBound, outline->Center(), outline->Size());
     }
 
     for (const auto& spriteRef : level->decorSpriteRenderers) {
@@ -364,7 +364,7 @@ eng::Routine Script::PlaySequence(int startOutlineIndex, int startColorAreaIndex
         currentBound = masterOutlineBounds[static_cast<size_t>(currentMasterOutlineIndex())];
         FitCamera(currentBound, true);
 
-        while (currentMasterOutline && !currentMasterOutline->isCompleted) co_await eng::WaitForFrame{};
+        while (currentMasterOutline && !currentMasterOutline->IsCompleted()) co_await eng::WaitForFrame{};
         if (auto* mark = endLineMark.Get()) mark->Hide(true);
         if (auto* pop = popSFX.Get()) pop->Play();
         while (!outlineCompleted) co_await eng::WaitForFrame{};
@@ -523,7 +523,7 @@ void Script::JudgeRelease() {
     MasterOutline* outline = currentMasterOutline.Get();
     PencilController* pencil = pencilInstance.Get();
     const Vec2 end = outline->GetEndPosition();
-    if (outline->isCompleted) {
+    if (outline->IsCompleted()) {
         if (Vec2::Distance(pencil->GetPosition(), end) < kEndMatchRadius) {
             PlayLinePraise();
             if (vibrateOnLineCompleted) {
@@ -567,12 +567,12 @@ void Script::UpdateLineMode() {
         currentLineDrawDistance += d;
         checkOutlineDrawMatch = true;
         if (!endMarkShown &&
-            (currentLineDrawDistance > kEndMarkDistance || currentLineDrawDistance > outline->totalLength * 0.5f)) {
+            (currentLineDrawDistance > kEndMarkDistance || currentLineDrawDistance > outline->TotalLength() * 0.5f)) {
             if (auto* mark = startLineMark.Get()) mark->Hide(false);
             if (auto* mark = endLineMark.Get()) mark->Show(kEndMarkShowDelay);
             endMarkShown = true;
         }
-        if (outline->isCompleted) {
+        if (outline->IsCompleted()) {
             pencil->SetPosition(pencil->GetPosition() + outline->GetEndDirection() * d);
         } else {
             outline->Draw(d);

@@ -30,9 +30,9 @@ void MasterOutline::Initialize(std::span<const SplineCurve> curves) {
         sub->loop = curve.closed;
         sub->Initialize();
         subOutlines.emplace_back(sub);
-        totalLength += sub->totalLength;
-        const Vec2 half = sub->size / 2.0f;
-        const Vec2 a = sub->center - half, b = sub->center + half;
+        totalLength += sub->TotalLength();
+        const Vec2 half = sub->Size() / 2.0f;
+        const Vec2 a = sub->Center() - half, b = sub->Center() + half;
         lo = {std::min(lo.x, a.x), std::min(lo.y, a.y)};
         hi = {std::max(hi.x, b.x), std::max(hi.y, b.y)};
     }
@@ -94,8 +94,8 @@ float MasterOutline::GetDrawLength() const {
     for (size_t i = 0; i < subOutlines.size(); ++i) {
         const SubOutline* sub = subOutlines[i].Get();
         if (!sub) continue;
-        if (i < current) length += sub->totalLength;
-        else if (i == current) length += sub->drawLength;
+        if (i < current) length += sub->TotalLength();
+        else if (i == current) length += sub->GetDrawLength();
     }
     return length;
 }

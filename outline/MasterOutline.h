@@ -16,11 +16,6 @@ class MasterOutline : public eng::Component {
 public:
     eng::Template subOutlineTemplate; // instantiated once per curve
 
-    bool isCompleted = false;
-    float totalLength = 0.0f;
-    eng::Vec2 center{}; // of the union of the strokes' boxes
-    eng::Vec2 size{};
-
     // One stroke per curve, in order (each curve at least two points); once per instance.
     void Initialize(std::span<const SplineCurve> curves);
     void SetLineMaterial(const std::shared_ptr<eng::Material>& material);
@@ -39,11 +34,20 @@ public:
     eng::Vec2 GetEndDirection() const { return endDirection; }
     eng::Vec2 GetCurrentPosition() const;
 
+    // --- state, read only: built by Initialize and changed by drawing ---
+    bool IsCompleted() const { return isCompleted; }
+    float TotalLength() const { return totalLength; }
+    eng::Vec2 Center() const { return center; } // of the union of the strokes' boxes
+    eng::Vec2 Size() const { return size; }
     int CurrentSubOutlineIndex() const { return currentSubOutlineIndex; }
     size_t SubOutlineCount() const { return subOutlines.size(); }
     SubOutline* GetSubOutline(size_t i) const { return subOutlines[i].Get(); }
 
 private:
+    bool isCompleted = false;
+    float totalLength = 0.0f;
+    eng::Vec2 center{};
+    eng::Vec2 size{};
     std::vector<eng::Ref<SubOutline>> subOutlines;
     int currentSubOutlineIndex = 0;
     eng::Vec2 startPosition{};

@@ -9,8 +9,6 @@ public:
     // The polyline, at least two points. A copy of its own: the owner may
     // replace its points at any time without leaving the walk a dangling view.
     std::vector<eng::Vec2> points;
-    eng::Vec2 currentPosition{};
-    bool isCompleted = false;
 
     // Back on the first point of the first segment, not completed.
     void SetAsStartPoint();
@@ -19,9 +17,15 @@ public:
     // last point is dropped. A negative or NaN distance is no step.
     void Step(float distance);
 
+    // --- state, read only: set by SetAsStartPoint and changed by Step ---
+    eng::Vec2 CurrentPosition() const { return currentPosition; }
+    bool IsCompleted() const { return isCompleted; }
+
 private:
     static eng::Vec2 Direction(eng::Vec2 from, eng::Vec2 to, float length);
 
+    eng::Vec2 currentPosition{};
+    bool isCompleted = false;
     eng::Vec2 startPoint{};
     eng::Vec2 endPoint{};
     eng::Vec2 currentDirection{};

@@ -13,6 +13,7 @@ void SubOutline::Initialize() {
     const size_t n = points.size();
     std::vector<Vec3> positions;
     positions.reserve(n);
+    totalLength = 0.0f; // measured anew when set up again
     Vec2 lo{3.4028235e38f, 3.4028235e38f};
     Vec2 hi{-3.4028235e38f, -3.4028235e38f};
     for (size_t i = 0; i < n; ++i) {
@@ -70,7 +71,7 @@ void SubOutline::Draw(float distance) {
     if (material) material->SetFloat(shaderId_DrawUVDistance, RevealValue());
     ShowLine();
     moveAlongPath.Step(distance);
-    if (moveAlongPath.isCompleted) {
+    if (moveAlongPath.IsCompleted()) {
         if (isStartDotVisible) {
             // On a closed stroke the head dot now covers the closing point.
             if (loop) SetDotActive(startDot, false);
@@ -80,7 +81,7 @@ void SubOutline::Draw(float distance) {
         ShowDots();
         isStartDotVisible = true;
     }
-    PlaceDot(endDot, moveAlongPath.currentPosition);
+    PlaceDot(endDot, moveAlongPath.CurrentPosition());
 }
 
 float SubOutline::RevealValue() const {

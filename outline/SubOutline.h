@@ -28,32 +28,24 @@ public:
     float radius = 2.0f; // the line's width
     eng::Ref<eng::SpriteRenderer> startDot;
     eng::Ref<eng::SpriteRenderer> endDot;
+    // Shared by the template's strokes: a wholly drawn line that looks the
+    // same through it draws with it, so the drawn lines can go out in one draw.
+    std::shared_ptr<eng::Material> drawnMaterial;
 
     // --- set by the owner before Initialize ---
     std::vector<eng::Vec2> points; // world coordinates, at least two; the walker reads this array
     bool loop = false;             // the last point lies on the first
 
-    // --- state ---
-    float totalLength = 0.0f;
-    float drawLength = 0.0f;                 // may pass totalLength
-    std::shared_ptr<eng::Material> material; // the line renderer's own copy, kept even after SetLineMaterial
-    // Shared by the template's strokes: a wholly drawn line that looks the
-    // same through it draws with it, so the drawn lines can go out in one draw.
-    std::shared_ptr<eng::Material> drawnMaterial;
-    MoveAlongPath moveAlongPath;
-    bool isStartDotVisible = false;
-    eng::Vec2 center{};
-    eng::Vec2 size{};
-
-    // Builds the line, the guide and the walker from points; once per stroke.
+    // Builds the line, the guide and the walker from points; once per stroke,
+    // or again after ResetState with new points.
     void Initialize();
     // Adds distance to the drawn length and moves the head (NaN or negative:
     // nothing; infinite: the rest and 1 more). Allocates nothing.
     void Draw(float distance);
-    bool IsCompleted() const { return moveAlongPath.isCompleted; }
-    eng::Vec2 GetCurrentDrawPosition() const { return moveAlongPath.currentPosition; }
+    eng::Vec2 GetCurrentDrawPosition() const { return moveAlongPath.CurrentPosition(); }
     // drawLength / totalLength, the material's reveal value; 0 or 1 for a stroke of no length.
     float RevealValue() const;
+    float GetDrawLength() const { return drawLength; } // may pass TotalLength()
     // Draws the rest at once (0.01 past the end) and shows both dots.
     void ForceCompleted();
     // Back to undrawn; the guide's visibility is left alone.
@@ -64,7 +56,24 @@ public:
     // colour writes still go to the own copy, which no longer shows.
     void SetLineMaterial(const std::shared_ptr<eng::Material>& shared);
 
+    // --- state, read only: built by Initialize and changed by drawing ---
+    float TotalLength() const { return totalLength; }
+    eng::Vec2 Center() const { return center; } // of the points' box
+    eng::Vec2 Size() const { return size; }
+    bool IsCompleted() const { return moveAlongPath.IsCompleted(); }
+    bool IsStartDotVisible() const { return isStartDotVisible; }
+    // The line renderer's own copy, kept even after SetLineMaterial: progress and colour go to it.
+    const std::shared_ptr<eng::Material>& OwnMaterial() const { return material; }
+
 private:
+    float totalLength = 0.0f;
+    float drawLength = 0.0f; // may pass totalLength
+    std::shared_ptr<eng::Material> material;
+    MoveAlongPath moveAlongPath;
+    bool isStartDotVisible = false;
+    eng::Vec2 center{};
+    eng::Vec2 size{};
+
     // Which material the line draws with, and whether it draws at all (not
     // before any of it is revealed).
     void ShowLine();

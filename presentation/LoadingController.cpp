@@ -34,11 +34,8 @@ void LoadingController::SetUpStroke() {
         eng::Log::Error("LoadingController: the loading spline has fewer than two samples");
         return;
     }
-    // A stroke initialised before would add its old length to the new one.
-    if (stroke->totalLength > 0.0f) {
-        stroke->totalLength = 0.0f;
-        stroke->ResetState();
-    }
+    // A stroke initialised before starts undrawn again.
+    if (stroke->TotalLength() > 0.0f) stroke->ResetState();
     stroke->loop = false;
     stroke->Initialize();
     stroke->SetDotsVisible(true);
@@ -67,7 +64,7 @@ eng::Routine LoadingController::Loading() {
     SetUpStroke();
     FitFigure();
     SubOutline* stroke = subOutline.Get();
-    const bool drawable = stroke && stroke->points.size() >= 2 && stroke->totalLength > 0.0f;
+    const bool drawable = stroke && stroke->points.size() >= 2 && stroke->TotalLength() > 0.0f;
 
     co_await eng::WaitForSeconds(kPause);
 

@@ -97,7 +97,7 @@ void BM_TracingFrame(benchmark::State& state) {
     MasterOutline* outline = WarmTracing(play);
     uint64_t allocations = 0, frames = 0;
     for (auto _ : state) {
-        if (outline->isCompleted) {
+        if (outline->IsCompleted()) {
             state.PauseTiming();
             outline->ResetState();
             play.harness->Step(2);
@@ -160,7 +160,7 @@ void BM_ControllerStepWhileTracing(benchmark::State& state) {
         ++frames;
         state.PauseTiming();
         play.harness->Step();
-        if (outline->isCompleted) outline->ResetState();
+        if (outline->IsCompleted()) outline->ResetState();
         state.ResumeTiming();
     }
     Report(state, allocations, frames);

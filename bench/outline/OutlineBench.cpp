@@ -74,13 +74,13 @@ void BM_MasterOutlineDraw(benchmark::State& state) {
     Level level;
     MasterOutline& m = *level.outline;
     // One whole pass first, so every dot has woken and every list has its size.
-    while (!m.isCompleted) m.Draw(0.25f);
+    while (!m.IsCompleted()) m.Draw(0.25f);
     m.ResetState();
     AllocScope allocs;
     int64_t draws = 0;
     for (auto _ : state) {
         m.Draw(0.25f);
-        if (m.isCompleted) m.ResetState();
+        if (m.IsCompleted()) m.ResetState();
         benchmark::DoNotOptimize(m.GetCurrentPosition());
         ++draws;
     }
@@ -112,7 +112,7 @@ BENCHMARK(BM_SubOutlineDraw);
 void BM_OutlineFrame(benchmark::State& state) {
     Level level;
     MasterOutline& m = *level.outline;
-    while (!m.isCompleted) {
+    while (!m.IsCompleted()) {
         m.Draw(0.25f);
         level.engine.Frame(1.0f / 60.0f);
     }
@@ -122,7 +122,7 @@ void BM_OutlineFrame(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
         m.Draw(0.25f);
-        if (m.isCompleted) m.ResetState();
+        if (m.IsCompleted()) m.ResetState();
         level.engine.Frame(1.0f / 60.0f);
         ++frames;
     }

@@ -382,7 +382,7 @@ std::string FuzzChecks::LevelTemplate(std::string_view input) {
         if (curves.empty()) return "an outline spline gave no curves";
         auto* outline = outlineTemplate.Instantiate()->GetComponent<MasterOutline>();
         outline->Initialize(curves);
-        outline->Draw(outline->totalLength * 0.5f);
+        outline->Draw(outline->TotalLength() * 0.5f);
         outline->ForceCompleted();
     }
     std::vector<int32_t> indices;

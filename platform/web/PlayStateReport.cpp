@@ -144,7 +144,7 @@ std::string PlayStateReport::Json(eng::Engine& engine, const Page& page) {
     out["outlineCount"] = script->MasterOutlineInstances().size();
     out["outlineCompleted"] = script->OutlineCompleted();
     const MasterOutline* outline = script->CurrentMasterOutline().Get();
-    out["outlineDrawn"] = outline && outline->isCompleted;
+    out["outlineDrawn"] = outline && outline->IsCompleted();
     out["areaIndex"] = script->currentColorAreaIndex();
     out["areaCount"] = script->ColorAreaInstances().size();
     out["areaCompleted"] = script->ColorAreaCompleted();

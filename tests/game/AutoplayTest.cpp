@@ -67,7 +67,7 @@ TEST_F(PlayFixture, ReplayRebuildsTheSameLevel) {
     EXPECT_EQ(UserData::current->level, 1);
     EXPECT_FALSE(Controller().levelInstance == before);
     EXPECT_FALSE(firstOutline) << "the old outlines go with the cleared level";
-    EXPECT_FALSE(Controller().MasterOutlineInstances()[0]->isCompleted);
+    EXPECT_FALSE(Controller().MasterOutlineInstances()[0]->IsCompleted());
     EXPECT_TRUE(Scene().playUI->playTopCanvasGroup->gameObject().ActiveSelf()) << "top bar back";
     EXPECT_FALSE(Scene().playUI->levelCompletedPanel->ActiveSelf()) << "win panel gone";
     const ScriptedPlayer::LevelResult again = player->PlayLevel();

@@ -277,7 +277,7 @@ TEST_F(PlayFixture, OutlinesAreMadeCurrentInTurnAndTheDecorComesWithColouring) {
     EXPECT_EQ(s.pencilInstance->color, eng::Color::Black());
     EXPECT_FALSE(s.DecorSpriteRenderers()[0]->gameObject().ActiveSelf());
     EXPECT_FALSE(s.DecorOutlines()[0]->gameObject().ActiveSelf());
-    EXPECT_TRUE(s.DecorOutlines()[0]->isCompleted) << "decor lines come finished";
+    EXPECT_TRUE(s.DecorOutlines()[0]->IsCompleted()) << "decor lines come finished";
 
     TraceOutline();
     EXPECT_TRUE(s.MasterOutlineInstances()[1]->gameObject().ActiveSelf());

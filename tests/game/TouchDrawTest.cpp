@@ -74,7 +74,7 @@ TEST_F(LineModeTest, ReleaseAfterTheEndCountsWhereverThePencilIsButPraisesOnlyWi
         Restart();
         Begin(30.0f);
         HoldUntilContact();
-        ASSERT_TRUE(harness->RunUntil([this] { return Outline().isCompleted; }, 5.0f));
+        ASSERT_TRUE(harness->RunUntil([this] { return Outline().IsCompleted(); }, 5.0f));
         EXPECT_FALSE(Controller().OutlineCompleted()) << "finished only at the release";
         harness->TouchUp(0);
         Step(); // the lifting frame still traces
@@ -105,11 +105,11 @@ TEST_F(LineModeTest, ReleaseNearTheEndOfAnUnfinishedOutline) {
         const int before = Praises();
         harness->TouchUp(0);
         Step(); // the lifting frame still traces
-        ASSERT_FALSE(Outline().isCompleted) << "reached the end by itself";
+        ASSERT_FALSE(Outline().IsCompleted()) << "reached the end by itself";
         EXPECT_NEAR(Vec2::Distance(Outline().GetCurrentPosition(), Outline().GetEndPosition()),
                     c.length - Outline().GetDrawLength(), 1e-3f);
         Step();
-        EXPECT_EQ(Outline().isCompleted, c.finished);
+        EXPECT_EQ(Outline().IsCompleted(), c.finished);
         EXPECT_EQ(Controller().OutlineCompleted(), c.finished);
         EXPECT_EQ(Praises() - before, c.finished ? 1 : 0);
         if (!c.finished) {
@@ -156,7 +156,7 @@ TEST_F(LineModeTest, FingerOnAControlCountsAsNoTouch) {
 TEST_F(LineModeTest, OutlineCompletedWhileHeldPopsAtOnceButWaitsForTheRelease) {
     Begin(30.0f);
     HoldUntilContact();
-    ASSERT_TRUE(harness->RunUntil([this] { return Outline().isCompleted; }, 5.0f));
+    ASSERT_TRUE(harness->RunUntil([this] { return Outline().IsCompleted(); }, 5.0f));
     Step();
     EXPECT_TRUE(Controller().popSFX->isPlaying());
     Step(30);

@@ -164,10 +164,10 @@ TEST_F(StepBackTest, OnTheUntouchedFirstOutlineRestartsIt) {
 TEST_F(StepBackTest, OnAnUntouchedOutlineEmptiesThePreviousOne) {
     TraceOutline();
     ASSERT_EQ(Controller().currentMasterOutlineIndex(), 1);
-    ASSERT_TRUE(Outline(0).isCompleted);
+    ASSERT_TRUE(Outline(0).IsCompleted());
     Back();
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 0);
-    EXPECT_FALSE(Outline(0).isCompleted);
+    EXPECT_FALSE(Outline(0).IsCompleted());
     EXPECT_EQ(Outline(0).GetDrawLength(), 0.0f);
 }
 
@@ -178,11 +178,11 @@ TEST_F(StepBackTest, OnAPartlyTracedOutlineEmptiesIt) {
     harness->TouchUp(0);
     Step(2);
     ASSERT_GT(Outline(1).GetDrawLength(), 0.0f);
-    ASSERT_FALSE(Outline(1).isCompleted);
+    ASSERT_FALSE(Outline(1).IsCompleted());
     Back();
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
     EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
-    EXPECT_TRUE(Outline(0).isCompleted) << "earlier outlines keep what was drawn";
+    EXPECT_TRUE(Outline(0).IsCompleted()) << "earlier outlines keep what was drawn";
     TraceOutline();
     EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Color);
 }
@@ -193,9 +193,9 @@ TEST_F(StepBackTest, OnTheFirstAreaBeforePaintingReturnsToTheLastOutline) {
     Back();
     EXPECT_EQ(Controller().CurrentDrawMode(), DrawMode::Line);
     EXPECT_EQ(Controller().currentMasterOutlineIndex(), 1);
-    EXPECT_FALSE(Outline(1).isCompleted);
+    EXPECT_FALSE(Outline(1).IsCompleted());
     EXPECT_EQ(Outline(1).GetDrawLength(), 0.0f);
-    EXPECT_TRUE(Outline(0).isCompleted);
+    EXPECT_TRUE(Outline(0).IsCompleted());
     // The decor fades out over 0.7 s, then goes; the colour buttons go too.
     EXPECT_NEAR(DecorAlpha(), 1.0f, 0.05f);
     harness->RunSeconds(0.35f);

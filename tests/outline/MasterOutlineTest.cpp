@@ -26,23 +26,23 @@ TEST_F(MasterOutlineTest, MeasuresTheStrokesItBuilds) {
     MasterOutline& m = Elbow();
     ASSERT_EQ(m.SubOutlineCount(), 2u);
     for (size_t i = 0; i < 2; ++i) EXPECT_EQ(m.GetSubOutline(i)->gameObject().Parent(), &m.gameObject());
-    EXPECT_FLOAT_EQ(m.totalLength, 70.0f);
-    EXPECT_EQ(m.center, Vec2(15, 20));
-    EXPECT_EQ(m.size, Vec2(30, 40));
+    EXPECT_FLOAT_EQ(m.TotalLength(), 70.0f);
+    EXPECT_EQ(m.Center(), Vec2(15, 20));
+    EXPECT_EQ(m.Size(), Vec2(30, 40));
     EXPECT_EQ(m.GetStartPosition(), Vec2(0, 0));
     EXPECT_EQ(m.GetEndPosition(), Vec2(30, 40));
     EXPECT_EQ(m.GetStartDirection(), Vec2(1, 0));
     EXPECT_EQ(m.GetEndDirection(), Vec2(0, 1));
     EXPECT_EQ(m.CurrentSubOutlineIndex(), 0);
-    EXPECT_FALSE(m.isCompleted);
+    EXPECT_FALSE(m.IsCompleted());
     EXPECT_EQ(m.GetDrawLength(), 0.0f);
 }
 
 TEST_F(MasterOutlineTest, BoundsAreTheUnionOfTheStrokeBoxes) {
     MasterOutline& m =
         MakeOutline({SplineCurve{{{-5, 2}, {-1, 6}}, false}, SplineCurve{{{10, -4}, {12, -3}, {11, 0}}, false}});
-    EXPECT_EQ(m.center, Vec2(3.5f, 1));
-    EXPECT_EQ(m.size, Vec2(17, 10));
+    EXPECT_EQ(m.Center(), Vec2(3.5f, 1));
+    EXPECT_EQ(m.Size(), Vec2(17, 10));
     EXPECT_EQ(m.GetEndDirection(), Vec2(-1, 3).Normalized());
 }
 
@@ -89,7 +89,7 @@ TEST_F(MasterOutlineTest, StrokesAreDrawnOneAfterAnotherWithARestAtTheCorner) {
             EXPECT_NEAR(m.GetDrawLength(), s.drawn, 1e-4f);
             EXPECT_NEAR(m.GetCurrentPosition().x, s.position.x, 1e-4f);
             EXPECT_NEAR(m.GetCurrentPosition().y, s.position.y, 1e-4f);
-            EXPECT_EQ(m.isCompleted, s.completed);
+            EXPECT_EQ(m.IsCompleted(), s.completed);
         }
     }
 }
@@ -98,10 +98,10 @@ TEST_F(MasterOutlineTest, DrawOnACompletedOutlineChangesNothing) {
     MasterOutline& m = Elbow();
     m.Draw(31);
     m.Draw(41);
-    ASSERT_TRUE(m.isCompleted);
-    const float drawnB = m.GetSubOutline(1)->drawLength;
+    ASSERT_TRUE(m.IsCompleted());
+    const float drawnB = m.GetSubOutline(1)->GetDrawLength();
     m.Draw(5);
-    EXPECT_EQ(m.GetSubOutline(1)->drawLength, drawnB);
+    EXPECT_EQ(m.GetSubOutline(1)->GetDrawLength(), drawnB);
     EXPECT_EQ(m.GetDrawLength(), 70.0f);
 }
 
@@ -109,9 +109,9 @@ TEST_F(MasterOutlineTest, ResetReturnsEveryStrokeToUndrawn) {
     MasterOutline& m = Elbow();
     m.Draw(31);
     m.Draw(41);
-    ASSERT_TRUE(m.isCompleted);
+    ASSERT_TRUE(m.IsCompleted());
     m.ResetState();
-    EXPECT_FALSE(m.isCompleted);
+    EXPECT_FALSE(m.IsCompleted());
     EXPECT_EQ(m.CurrentSubOutlineIndex(), 0);
     EXPECT_EQ(m.GetDrawLength(), 0.0f);
     EXPECT_EQ(m.GetCurrentPosition(), Vec2(0, 0));
@@ -129,7 +129,7 @@ TEST_F(MasterOutlineTest, ForceCompletedDrawsEveryStrokeButKeepsTheIndex) {
     MasterOutline& m = Elbow();
     m.Draw(12);
     m.ForceCompleted();
-    EXPECT_TRUE(m.isCompleted);
+    EXPECT_TRUE(m.IsCompleted());
     EXPECT_EQ(m.CurrentSubOutlineIndex(), 0);
     EXPECT_EQ(m.GetCurrentPosition(), m.GetEndPosition());
     for (size_t i = 0; i < 2; ++i) {
@@ -145,7 +145,7 @@ TEST_F(MasterOutlineTest, AClosedOutlineStartsWhereItEnds) {
     MasterOutline& m = MakeOutline({SplineCurve{{{0, 0}, {8, 0}, {8, 6}, {0, 0}}, true}});
     EXPECT_EQ(m.GetStartPosition(), m.GetEndPosition());
     EXPECT_TRUE(m.GetSubOutline(0)->loop);
-    EXPECT_FLOAT_EQ(m.totalLength, 24.0f);
+    EXPECT_FLOAT_EQ(m.TotalLength(), 24.0f);
     EXPECT_EQ(m.GetEndDirection(), Vec2(-0.8f, -0.6f));
 }
 
@@ -171,7 +171,7 @@ TEST_F(MasterOutlineTest, ATemplateWithoutAStrokeIsReportedAndSkipped) {
     EXPECT_TRUE(log.Contains("no SubOutline"));
     EXPECT_EQ(m->SubOutlineCount(), 0u);
     m->Draw(1);
-    EXPECT_TRUE(m->isCompleted);
+    EXPECT_TRUE(m->IsCompleted());
     EXPECT_EQ(m->GetCurrentPosition(), Vec2(0, 0));
 }
 
@@ -205,18 +205,18 @@ TEST_F(MasterOutlineTest, ASplineWithCornersIsTracedStrokeByStroke) {
 
         float last = 0;
         int calls = 0, restsOnCorner = 0;
-        while (!m.isCompleted && calls < 10000) {
+        while (!m.IsCompleted() && calls < 10000) {
             m.Draw(0.5f);
             ++calls;
             EXPECT_GE(m.GetDrawLength(), last);
             last = m.GetDrawLength();
             if (m.GetCurrentPosition() == Vec2(12, 0)) ++restsOnCorner;
         }
-        ASSERT_TRUE(m.isCompleted);
-        EXPECT_NEAR(m.GetDrawLength(), m.totalLength, 1e-3f);
+        ASSERT_TRUE(m.IsCompleted());
+        EXPECT_NEAR(m.GetDrawLength(), m.TotalLength(), 1e-3f);
         EXPECT_GE(restsOnCorner, 1);
         // Each stroke drops its overshoot, so the pace needs at least one call per half unit.
-        EXPECT_GE(calls, static_cast<int>(m.totalLength / 0.5f));
+        EXPECT_GE(calls, static_cast<int>(m.TotalLength() / 0.5f));
         m.gameObject().SetActive(false);
     }
 }
@@ -231,7 +231,7 @@ TEST_F(MasterOutlineTest, ACurveWithoutPointsHasNoEndsButNoCrash) {
     MasterOutline& m = MakeOutline({SplineCurve{{}, false}});
     EXPECT_EQ(m.GetStartPosition(), (Vec2{0, 0}));
     EXPECT_EQ(m.GetEndPosition(), (Vec2{0, 0}));
-    EXPECT_EQ(m.totalLength, 0.0f);
+    EXPECT_EQ(m.TotalLength(), 0.0f);
     MasterOutline& mixed = MakeOutline({SplineCurve{{{1, 2}, {5, 2}}, false}, SplineCurve{{}, false}});
     EXPECT_EQ(mixed.GetStartPosition(), (Vec2{1, 2}));
     EXPECT_EQ(mixed.GetEndPosition(), (Vec2{0, 0}));

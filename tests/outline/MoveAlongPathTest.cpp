@@ -49,14 +49,14 @@ TEST(MoveAlongPath, StepsAlongThePolylineByArcLength) {
         MoveAlongPath walker;
         walker.points = c.points;
         walker.SetAsStartPoint();
-        EXPECT_EQ(walker.currentPosition, c.points[0]);
-        EXPECT_FALSE(walker.isCompleted);
+        EXPECT_EQ(walker.CurrentPosition(), c.points[0]);
+        EXPECT_FALSE(walker.IsCompleted());
         for (size_t i = 0; i < c.moves.size(); ++i) {
             SCOPED_TRACE(i);
             walker.Step(c.moves[i].distance);
-            EXPECT_NEAR(walker.currentPosition.x, c.moves[i].position.x, 1e-5f);
-            EXPECT_NEAR(walker.currentPosition.y, c.moves[i].position.y, 1e-5f);
-            EXPECT_EQ(walker.isCompleted, c.moves[i].completed);
+            EXPECT_NEAR(walker.CurrentPosition().x, c.moves[i].position.x, 1e-5f);
+            EXPECT_NEAR(walker.CurrentPosition().y, c.moves[i].position.y, 1e-5f);
+            EXPECT_EQ(walker.IsCompleted(), c.moves[i].completed);
         }
     }
 }
@@ -67,12 +67,12 @@ TEST(MoveAlongPath, StartPointResetsACompletedWalk) {
     walker.points = pts;
     walker.SetAsStartPoint();
     walker.Step(100);
-    ASSERT_TRUE(walker.isCompleted);
+    ASSERT_TRUE(walker.IsCompleted());
     walker.SetAsStartPoint();
-    EXPECT_FALSE(walker.isCompleted);
-    EXPECT_EQ(walker.currentPosition, Vec2(0, 0));
+    EXPECT_FALSE(walker.IsCompleted());
+    EXPECT_EQ(walker.CurrentPosition(), Vec2(0, 0));
     walker.Step(12);
-    EXPECT_NEAR(walker.currentPosition.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(walker.CurrentPosition().y, 2.0f, 1e-5f);
 }
 
 TEST(MoveAlongPath, ManySmallStepsMatchOneLongStep) {
@@ -85,8 +85,8 @@ TEST(MoveAlongPath, ManySmallStepsMatchOneLongStep) {
     big.SetAsStartPoint();
     for (int i = 0; i < 500; ++i) small.Step(0.05f);
     big.Step(25.0f);
-    EXPECT_NEAR(small.currentPosition.x, big.currentPosition.x, 1e-3f);
-    EXPECT_NEAR(small.currentPosition.y, big.currentPosition.y, 1e-3f);
+    EXPECT_NEAR(small.CurrentPosition().x, big.CurrentPosition().x, 1e-3f);
+    EXPECT_NEAR(small.CurrentPosition().y, big.CurrentPosition().y, 1e-3f);
 }
 
 TEST(MoveAlongPath, TooShortPolylineIsAlreadyComplete) {
@@ -94,10 +94,10 @@ TEST(MoveAlongPath, TooShortPolylineIsAlreadyComplete) {
     MoveAlongPath walker;
     walker.points = one;
     walker.SetAsStartPoint();
-    EXPECT_TRUE(walker.isCompleted);
-    EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
+    EXPECT_TRUE(walker.IsCompleted());
+    EXPECT_EQ(walker.CurrentPosition(), Vec2(4, 2));
     walker.Step(1);
-    EXPECT_EQ(walker.currentPosition, Vec2(4, 2));
+    EXPECT_EQ(walker.CurrentPosition(), Vec2(4, 2));
 }
 
 } // namespace
@@ -111,12 +111,12 @@ TEST(MoveAlongPath, NaNAndBackwardStepsAreNoSteps) {
     walker.Step(4);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), -3.0f, -std::numeric_limits<float>::infinity()}) {
         walker.Step(bad);
-        EXPECT_EQ(walker.currentPosition, Vec2(4, 0));
-        EXPECT_FALSE(walker.isCompleted);
+        EXPECT_EQ(walker.CurrentPosition(), Vec2(4, 0));
+        EXPECT_FALSE(walker.IsCompleted());
     }
     walker.Step(std::numeric_limits<float>::infinity());
-    EXPECT_EQ(walker.currentPosition, Vec2(10, 0));
-    EXPECT_TRUE(walker.isCompleted);
+    EXPECT_EQ(walker.CurrentPosition(), Vec2(10, 0));
+    EXPECT_TRUE(walker.IsCompleted());
 }
 
 } // namespace

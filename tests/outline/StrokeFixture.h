@@ -38,7 +38,7 @@ protected:
 
     static bool Shown(const eng::Ref<eng::SpriteRenderer>& dot) { return dot->gameObject().ActiveInHierarchy(); }
     static eng::Vec2 At(const eng::Ref<eng::SpriteRenderer>& dot) { return dot->transform().GetPosition().XY(); }
-    static float Reveal(const SubOutline& s) { return s.material->GetFloat(SubOutline::shaderId_DrawUVDistance); }
+    static float Reveal(const SubOutline& s) { return s.OwnMaterial()->GetFloat(SubOutline::shaderId_DrawUVDistance); }
 
     eng::NullRenderBackend& Backend() {
         return static_cast<eng::NullRenderBackend&>(engine.GetSystem<eng::RenderSystem>().Backend());

@@ -17,9 +17,9 @@ using SubOutlineTest = StrokeFixture;
 
 TEST_F(SubOutlineTest, InitializeBuildsLineGuideAndMeasures) {
     SubOutline& s = MakeStroke(kElbow);
-    EXPECT_FLOAT_EQ(s.totalLength, 70.0f);
-    EXPECT_EQ(s.center, Vec2(15, 20));
-    EXPECT_EQ(s.size, Vec2(30, 40));
+    EXPECT_FLOAT_EQ(s.TotalLength(), 70.0f);
+    EXPECT_EQ(s.Center(), Vec2(15, 20));
+    EXPECT_EQ(s.Size(), Vec2(30, 40));
 
     auto* line = s.gameObject().GetComponent<eng::LineRenderer>();
     EXPECT_EQ(line->Positions(), (std::vector<Vec3>{{0, 0, 0}, {30, 0, 0}, {30, 40, 0}}));
@@ -28,8 +28,8 @@ TEST_F(SubOutlineTest, InitializeBuildsLineGuideAndMeasures) {
     EXPECT_EQ(line->EndWidth(), s.radius);
     // The stroke writes its own copy; the template's material stays untouched.
     EXPECT_TRUE(line->HasOwnMaterial());
-    EXPECT_EQ(line->GetSharedMaterial(), s.material);
-    EXPECT_NE(s.material, lineMaterial);
+    EXPECT_EQ(line->GetSharedMaterial(), s.OwnMaterial());
+    EXPECT_NE(s.OwnMaterial(), lineMaterial);
     EXPECT_EQ(Reveal(s), 0.0f);
 
     // Guide: floor(70 / 8) + 1 = 9 dots, 70 / 9 apart, the last on the end point.
@@ -115,7 +115,7 @@ TEST_F(SubOutlineTest, DrawingRevealsTheLineAndMovesTheDots) {
             else if (a.op == Op::Force) s.ForceCompleted();
             else s.ResetState();
             EXPECT_NEAR(Reveal(s), a.reveal, 1e-5f);
-            EXPECT_NEAR(s.drawLength, a.reveal * s.totalLength, 1e-3f);
+            EXPECT_NEAR(s.GetDrawLength(), a.reveal * s.TotalLength(), 1e-3f);
             EXPECT_NEAR(At(s.endDot).x, a.head.x, 1e-4f);
             EXPECT_NEAR(At(s.endDot).y, a.head.y, 1e-4f);
             EXPECT_EQ(Shown(s.startDot), a.startShown);
@@ -133,7 +133,7 @@ TEST_F(SubOutlineTest, ColourGoesToTheCopyAndBothDots) {
     const eng::Color before = lineMaterial->GetColor(SubOutline::shaderId_Color);
     const eng::Color red{1, 0, 0, 1};
     s.SetColor(red);
-    EXPECT_EQ(s.material->GetColor(SubOutline::shaderId_Color), red);
+    EXPECT_EQ(s.OwnMaterial()->GetColor(SubOutline::shaderId_Color), red);
     EXPECT_EQ(s.startDot->GetColor(), red);
     EXPECT_EQ(s.endDot->GetColor(), red);
     EXPECT_EQ(lineMaterial->GetColor(SubOutline::shaderId_Color), before);
@@ -143,7 +143,7 @@ TEST_F(SubOutlineTest, ASharedLineMaterialShowsAsAuthored) {
     SubOutline& s = MakeStroke(kElbow);
     auto decor = std::make_shared<eng::Material>("OutlineDecor", "decor");
     decor->SetFloat(SubOutline::shaderId_DrawUVDistance, 1.0f);
-    std::shared_ptr<eng::Material> copy = s.material;
+    std::shared_ptr<eng::Material> copy = s.OwnMaterial();
     s.SetLineMaterial(decor);
     EXPECT_EQ(s.gameObject().GetComponent<eng::LineRenderer>()->GetSharedMaterial(), decor);
     EXPECT_EQ(s.startDot->GetSharedMaterial(), decor);
@@ -151,7 +151,7 @@ TEST_F(SubOutlineTest, ASharedLineMaterialShowsAsAuthored) {
 
     // Progress still goes to the stroke's own copy, which nothing shows now.
     s.ForceCompleted();
-    EXPECT_EQ(s.material, copy);
+    EXPECT_EQ(s.OwnMaterial(), copy);
     EXPECT_GT(Reveal(s), 1.0f);
     EXPECT_EQ(decor->GetFloat(SubOutline::shaderId_DrawUVDistance), 1.0f);
     s.ResetState();
@@ -198,14 +198,14 @@ TEST_F(SubOutlineTest, WhatTheCameraDrawsFollowsTheStroke) {
             if (c.kind == eng::RenderCommandKind::Draw && c.shader == "OutlineReveal") return c.material;
         return static_cast<const void*>(nullptr);
     };
-    EXPECT_EQ(lineMaterialDrawn(), s.material.get());
+    EXPECT_EQ(lineMaterialDrawn(), s.OwnMaterial().get());
     // Wholly drawn: the template's shared drawn material; a reset goes back to the copy, unshown.
     s.ForceCompleted();
     EXPECT_EQ(lineMaterialDrawn(), s.drawnMaterial.get());
     s.ResetState();
     EXPECT_EQ(lineMaterialDrawn(), nullptr);
     s.Draw(1);
-    EXPECT_EQ(lineMaterialDrawn(), s.material.get());
+    EXPECT_EQ(lineMaterialDrawn(), s.OwnMaterial().get());
 }
 
 TEST_F(SubOutlineTest, DrawnStrokesThatLookAlikeShareOneDraw) {
@@ -229,7 +229,7 @@ TEST_F(SubOutlineTest, DrawnStrokesThatLookAlikeShareOneDraw) {
         else dots.push_back(c.vertexCount);
     }
     EXPECT_EQ(lines, (std::vector<std::pair<const void*, size_t>>{{a.drawnMaterial.get(), 6 + 8},
-                                                                  {recoloured.material.get(), 4}}));
+                                                                  {recoloured.OwnMaterial().get(), 4}}));
     // Six end dots of one material and sprite, whatever their colours: one draw.
     EXPECT_EQ(dots, (std::vector<size_t>{24}));
 }
@@ -259,12 +259,12 @@ TEST_F(SubOutlineTest, BadStepsAndEmptyStrokesKeepTheRevealFinite) {
     s.Draw(3.0f);
     s.Draw(nan);
     s.Draw(-2.0f);
-    EXPECT_EQ(s.drawLength, 3.0f);
+    EXPECT_EQ(s.GetDrawLength(), 3.0f);
     EXPECT_FLOAT_EQ(Reveal(s), 0.3f);
     EXPECT_EQ(s.GetCurrentDrawPosition(), (Vec2{3, 0}));
     s.Draw(inf);
     EXPECT_TRUE(s.IsCompleted());
-    EXPECT_FLOAT_EQ(s.drawLength, 11.0f);
+    EXPECT_FLOAT_EQ(s.GetDrawLength(), 11.0f);
     EXPECT_FLOAT_EQ(Reveal(s), 1.1f);
 
     SubOutline& dot = MakeStroke({{2, 2}, {2, 2}}); // no length

@@ -248,7 +248,7 @@ TEST_F(FactoriesTest, TheLoadingScreenDrawsItsPictureThenSwitchesOff) {
 
     loading->Play();
     EXPECT_FALSE(uiCamera->gameObject().ActiveSelf());
-    const float length = loading->subOutline->totalLength;
+    const float length = loading->subOutline->TotalLength();
     EXPECT_GT(length, 60.0f);
     int frames = 0;
     Vec2 penLow{1e9f, 1e9f}, penHigh{-1e9f, -1e9f};
@@ -256,7 +256,7 @@ TEST_F(FactoriesTest, TheLoadingScreenDrawsItsPictureThenSwitchesOff) {
         engine->Frame(kDt);
         ++frames;
         const Vec2 p = loading->penRect->anchoredPosition;
-        if (loading->subOutline->drawLength > 0.0f) {
+        if (loading->subOutline->GetDrawLength() > 0.0f) {
             penLow = {std::min(penLow.x, p.x), std::min(penLow.y, p.y)};
             penHigh = {std::max(penHigh.x, p.x), std::max(penHigh.y, p.y)};
         }

@@ -92,9 +92,9 @@ TEST_F(LoadingTest, PlaySwitchesTheScreenOnAndTheInterfaceCameraOff) {
     EXPECT_FALSE(uiCamera->gameObject().ActiveSelf());
     EXPECT_TRUE(inside->ActiveSelf());
     EXPECT_TRUE(outside->ActiveSelf());
-    EXPECT_NEAR(stroke->totalLength, 10.0f, 1e-4f) << "the stroke is set up from the spline's samples";
+    EXPECT_NEAR(stroke->TotalLength(), 10.0f, 1e-4f) << "the stroke is set up from the spline's samples";
     EXPECT_TRUE(stroke->gameObject().GetChild(0)->ActiveSelf()) << "the dotted guide shows";
-    EXPECT_EQ(stroke->material->GetColor(SubOutline::shaderId_Color), loading->color);
+    EXPECT_EQ(stroke->OwnMaterial()->GetColor(SubOutline::shaderId_Color), loading->color);
 
     ASSERT_TRUE([&] {
         for (int i = 0; i < 600 && loading->IsLoading(); ++i) engine->Frame(kDt);
@@ -103,6 +103,29 @@ TEST_F(LoadingTest, PlaySwitchesTheScreenOnAndTheInterfaceCameraOff) {
     EXPECT_TRUE(uiCamera->gameObject().ActiveSelf()) << "the interface camera is back";
     EXPECT_FALSE(inside->ActiveInHierarchy()) << "goes off with the root";
     EXPECT_TRUE(outside->ActiveSelf()) << "not switched off again";
+}
+
+TEST_F(LoadingTest, PlayingAgainSetsTheStrokeUpAnewFromTheSpline) {
+    auto playToEnd = [&] {
+        loading->Play();
+        for (int i = 0; i < 1200 && loading->IsLoading(); ++i) engine->Frame(kDt);
+        return !loading->IsLoading();
+    };
+    Line({-5.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(playToEnd());
+    ASSERT_TRUE(stroke->IsCompleted());
+
+    Line({-10.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f});
+    loading->Play();
+    EXPECT_NEAR(stroke->TotalLength(), 20.0f, 1e-4f) << "measured anew, not added to the first";
+    EXPECT_EQ(stroke->GetDrawLength(), 0.0f);
+    EXPECT_FALSE(stroke->IsCompleted());
+    EXPECT_FALSE(stroke->IsStartDotVisible());
+    EXPECT_EQ(stroke->RevealValue(), 0.0f);
+    for (int i = 0; i < 1200 && loading->IsLoading(); ++i) engine->Frame(kDt);
+    ASSERT_FALSE(loading->IsLoading());
+    EXPECT_TRUE(stroke->IsCompleted());
+    EXPECT_NEAR(stroke->GetDrawLength(), 20.0f, 25.0f * kDt) << "the whole new length, within one step";
 }
 
 TEST_F(LoadingTest, TheStrokeAdvancesAtTheFixedSpeedBetweenTwoPauses) {
@@ -114,11 +137,11 @@ TEST_F(LoadingTest, TheStrokeAdvancesAtTheFixedSpeedBetweenTwoPauses) {
     while (frame < 1000 && off < 0) {
         engine->Frame(kDt);
         ++frame;
-        if (stroke->drawLength > previous) {
+        if (stroke->GetDrawLength() > previous) {
             if (firstDraw < 0) firstDraw = frame;
             lastDraw = frame;
-            EXPECT_NEAR(stroke->drawLength - previous, kDt * 25.0f, 1e-4f) << "frame " << frame;
-            previous = stroke->drawLength;
+            EXPECT_NEAR(stroke->GetDrawLength() - previous, kDt * 25.0f, 1e-4f) << "frame " << frame;
+            previous = stroke->GetDrawLength();
         }
         if (!loading->IsLoading()) off = frame;
     }
@@ -126,7 +149,7 @@ TEST_F(LoadingTest, TheStrokeAdvancesAtTheFixedSpeedBetweenTwoPauses) {
     EXPECT_NEAR(lastDraw - firstDraw + 1, 240, 1);
     EXPECT_NEAR(off - lastDraw, 31, 1) << "half a second after the walker completed";
     EXPECT_TRUE(stroke->IsCompleted());
-    EXPECT_NEAR(stroke->drawLength, 100.0f, 25.0f * kDt) << "the whole length, within one step";
+    EXPECT_NEAR(stroke->GetDrawLength(), 100.0f, 25.0f * kDt) << "the whole length, within one step";
 }
 
 TEST_F(LoadingTest, ThePenFollowsTheHeadThroughTheLoadingCamera) {
@@ -135,7 +158,7 @@ TEST_F(LoadingTest, ThePenFollowsTheHeadThroughTheLoadingCamera) {
     camera->transform().localPosition = {0.0f, 0.0f, 0.0f};
     Line({-5.0f, -5.0f, 0.0f}, {5.0f, -5.0f, 0.0f});
     loading->Play();
-    while (stroke->drawLength == 0.0f) engine->Frame(kDt);
+    while (stroke->GetDrawLength() == 0.0f) engine->Frame(kDt);
     for (int i = 1; i < 12; ++i) engine->Frame(kDt);
     EXPECT_NEAR(stroke->GetCurrentDrawPosition().x, 0.0f, 1e-3f);
     EXPECT_NEAR(Pen().x, 540.0f, 0.1f);

@@ -7,7 +7,7 @@ void DemoTracer::Update() {
     MasterOutline* o = outline.Get();
     if (!o) return;
     const float dt = GetEngine().time.deltaTime;
-    if (o->isCompleted) {
+    if (o->IsCompleted()) {
         held += dt;
         if (held >= hold) {
             o->ResetState();
