@@ -35,15 +35,52 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0);
-    bytes.resize(static_cast<size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+// Only a regular file of a sane size: a FIFO in a picture's place would block
+// the worker for good, a huge file would take all memory.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = ErrnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) why = ErrnoText(errno);
+    else if (!S_ISREG(st.st_mode)) ok = false, why = "not a regular file";
+    else if (st.st_size > static_cast<off_t>(PictureStore::kMaxFileBytes))
+        ok = false, why = std::to_string(st.st_size) + " bytes, more than a picture of this game takes";
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // A file that shrank while read is cut short: the decoder refuses it.
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The file's picture, or why not.
+bool ReadPng(const std::string& path, PictureStore::Pixels& pixels, std::string& why) {
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(path, bytes, why)) return false;
+    int w = 0, h = 0;
+    if (eng::PngCodec::ReadSize(bytes, w, h) && (w > PictureStore::kMaxReadSide || h > PictureStore::kMaxReadSide)) {
+        why = "it declares " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+              std::to_string(PictureStore::kMaxReadSide) + " a side";
+        return false;
+    }
+    if (!eng::PngCodec::Decode(bytes, pixels.rgba, pixels.width, pixels.height, PictureStore::kMaxReadSide)) {
+        why = bytes.empty() ? "an empty file" : "not a whole PNG file";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> FileNames(const std::string& folder) {
@@ -155,24 +192,32 @@ struct FilePictureStore::Worker {
         Post([list = kept](FilePictureStore& s) mutable { s.SetEntries(std::move(list)); });
     }
 
-    // Signature and end chunk only: decoding every picture at each start would take seconds.
-    static bool IsWholePng(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        uint8_t head[8], tail[8];
+    // Signature, header and end chunk only: decoding every picture at each
+    // start would take seconds. Empty when whole, else why not.
+    static std::string WholePngFault(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return "not a whole PNG file";
+        uint8_t head[33], tail[8]; // the signature and the whole IHDR chunk
         struct stat st {};
-        const bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 64 && ::pread(fd, head, 8, 0) == 8 &&
-                        ::pread(fd, tail, 8, st.st_size - 8) == 8;
+        const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 64 &&
+                        ::pread(fd, head, sizeof head, 0) == sizeof head && ::pread(fd, tail, 8, st.st_size - 8) == 8;
         ::close(fd);
         static constexpr uint8_t kEnd[8] = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-        return ok && eng::PngCodec::LooksLikePng(head) && std::equal(tail, tail + 8, kEnd);
+        if (!ok || !eng::PngCodec::LooksLikePng(head) || !std::equal(tail, tail + 8, kEnd))
+            return "not a whole PNG file";
+        int w = 0, h = 0;
+        if (!eng::PngCodec::ReadSize(head, w, h)) return "not a whole PNG file";
+        if (w > PictureStore::kMaxReadSide || h > PictureStore::kMaxReadSide)
+            return "it declares " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+                   std::to_string(PictureStore::kMaxReadSide) + " a side";
+        if (st.st_size > static_cast<off_t>(PictureStore::kMaxFileBytes))
+            return std::to_string(st.st_size) + " bytes, more than a picture of this game takes";
+        return "";
     }
 
-    bool MakeThumbnail(const PictureName& name, PictureStore::Pixels* out) {
-        std::vector<uint8_t> bytes;
+    bool MakeThumbnail(const PictureName& name, PictureStore::Pixels* out, std::string& why) {
         PictureStore::Pixels full;
-        if (!ReadAll(PicturePath(name), bytes) || !eng::PngCodec::Decode(bytes, full.rgba, full.width, full.height))
-            return false;
+        if (!ReadPng(PicturePath(name), full, why)) return false;
         const int longSide = std::max(full.width, full.height);
         const int factor = std::max(1, (longSide + kThumbnailSize - 1) / kThumbnailSize);
         PictureStore::Pixels thumb = PictureStore::Shrink(full, factor);
@@ -204,8 +249,8 @@ struct FilePictureStore::Worker {
                 Report(eng::LogLevel::Warning, "Pictures: skipped " + path + ": not a picture of this game");
                 continue;
             }
-            if (!IsWholePng(path)) {
-                Report(eng::LogLevel::Warning, "Pictures: skipped " + path + ": not a whole PNG file");
+            if (const std::string fault = WholePngFault(path); !fault.empty()) {
+                Report(eng::LogLevel::Warning, "Pictures: skipped " + path + ": " + fault);
                 continue;
             }
             kept.push_back(*name);
@@ -218,7 +263,9 @@ struct FilePictureStore::Worker {
             }
         }
         for (const PictureName& name : kept)
-            if (!Exists(ThumbPath(name))) MakeThumbnail(name, nullptr);
+            if (std::string why; !Exists(ThumbPath(name)) && !MakeThumbnail(name, nullptr, why))
+                Report(eng::LogLevel::Warning,
+                       "Pictures: cannot make the thumbnail of " + PicturePath(name) + ": " + why);
         Prune();
         Publish();
     }
@@ -295,11 +342,14 @@ struct FilePictureStore::Worker {
 
     void Load(const PictureName& name, bool thumbnail, PictureStore::ImageDone done) {
         PictureStore::Pixels pixels;
-        std::vector<uint8_t> bytes;
         const std::string path = thumbnail ? ThumbPath(name) : PicturePath(name);
-        bool ok = ReadAll(path, bytes) && eng::PngCodec::Decode(bytes, pixels.rgba, pixels.width, pixels.height);
-        if (!ok && thumbnail) ok = MakeThumbnail(name, &pixels);
-        if (!ok) Report(eng::LogLevel::Warning, "Pictures: cannot read " + path);
+        std::string why;
+        bool ok = ReadPng(path, pixels, why);
+        if (!ok && thumbnail) {
+            std::string again;
+            ok = MakeThumbnail(name, &pixels, again);
+        }
+        if (!ok) Report(eng::LogLevel::Warning, "Pictures: cannot read " + path + ": " + why);
         Deliver(ok, std::move(pixels), std::move(done));
     }
 
@@ -311,7 +361,8 @@ struct FilePictureStore::Worker {
             });
         };
         std::vector<uint8_t> bytes;
-        if (!ReadAll(PicturePath(name), bytes)) return finish(false, "the picture cannot be read");
+        std::string why;
+        if (!ReadAll(PicturePath(name), bytes, why)) return finish(false, "the picture cannot be read");
         if (target.empty() || !eng::DurableFile::MakeFolders(target))
             return finish(false, "no pictures folder " + target);
         const std::string stem = target + "/sketchbloom-" + name.FileName().substr(0, name.FileName().size() - 4);

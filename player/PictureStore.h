@@ -20,6 +20,10 @@ public:
     static constexpr size_t kKeep = 200;
     static constexpr int kThumbnailSize = 256; // long side, pixels
     static constexpr int kPictureSize = 1024;  // long side, pixels
+    // A stored picture with a longer side is not ours: it is refused unread.
+    static constexpr int kMaxReadSide = 4 * kPictureSize;
+    // Nor is a stored file longer than this (a 1024-pixel PNG takes at most about 4 MB).
+    static constexpr size_t kMaxFileBytes = 32u << 20;
 
     // RGBA8 rows bottom-up.
     struct Pixels {

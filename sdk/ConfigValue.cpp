@@ -17,7 +17,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool ReadDouble(std::string_view s, double& out) {
+bool ParseDouble(std::string_view s, double& out) {
     s = Trim(s);
     if (s.empty()) return false;
     const std::string copy(s);
@@ -31,7 +31,7 @@ bool ReadDouble(std::string_view s, double& out) {
 
 } // namespace
 
-int64_t ConfigValue::LongValue() const {
+std::optional<int64_t> ConfigValue::ReadLong() const {
     std::string_view s = Trim(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     int64_t v = 0;
@@ -39,14 +39,19 @@ int64_t ConfigValue::LongValue() const {
     if (ec == std::errc() && ptr == s.data() + s.size() && !s.empty()) return v;
     // "45.0" and "4.5e1" are whole numbers written as decimals.
     double d = 0.0;
-    if (ReadDouble(text, d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
-    return 0;
+    if (ParseDouble(text, d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18) return static_cast<int64_t>(d);
+    return std::nullopt;
 }
 
-double ConfigValue::DoubleValue() const {
+std::optional<double> ConfigValue::ReadDouble() const {
     double d = 0.0;
-    return ReadDouble(text, d) ? d : 0.0;
+    if (ParseDouble(text, d)) return d;
+    return std::nullopt;
 }
+
+int64_t ConfigValue::LongValue() const { return ReadLong().value_or(0); }
+
+double ConfigValue::DoubleValue() const { return ReadDouble().value_or(0.0); }
 
 bool ConfigValue::BooleanValue() const {
     const std::string_view s = Trim(text);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sdk {
@@ -15,6 +16,9 @@ public:
 
     int64_t LongValue() const;
     double DoubleValue() const;
+    // The same readings, empty when the text is not such a number.
+    std::optional<int64_t> ReadLong() const;
+    std::optional<double> ReadDouble() const;
     const std::string& StringValue() const { return text; }
     bool BooleanValue() const;
     Source GetSource() const { return source; }

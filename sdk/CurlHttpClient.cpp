@@ -88,7 +88,9 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        // A followed redirect turns a POST into a GET whose 200 would pass for
+        // delivery: only reads follow one.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.method == "GET" ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 3L);
         curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
         const long ms = r.timeoutSeconds > 0.0 ? static_cast<long>(r.timeoutSeconds * 1000.0) : 10000L;

@@ -5,6 +5,8 @@
 #include "sdk/WallClock.h"
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -14,14 +16,29 @@ constexpr const char* kThreshold = "taichi_Threshold";
 constexpr const char* kRateData = "levelRateData";
 constexpr const char* kMinLevel = "minLevelShowForceAds";
 
-int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+// The value under key when it reads as a whole number in lo..hi; else the
+// current one is kept, with one line naming the key and the text.
+int32_t TakeInt(const sdk::RemoteConfigService& service, const char* key, int64_t lo, int64_t hi, int32_t current) {
+    const sdk::ConfigValue value = service.GetValue(key);
+    const std::optional<int64_t> v = value.ReadLong();
+    if (v && *v >= lo && *v <= hi) return static_cast<int32_t>(*v);
+    eng::Log::Warning(
+        std::string("RemoteConfig: \"") + key + "\" holds \"" + value.StringValue().substr(0, 80) + "\", " +
+        (v ? "outside " + std::to_string(lo) + ".." + std::to_string(hi) : std::string("not a whole number")) +
+        "; keeping " + std::to_string(current));
+    return current;
+}
 
-// Out-of-range doubles become infinities instead of undefined behaviour.
-float NarrowToFloat(double v) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (v > kMax) return std::numeric_limits<float>::infinity();
-    if (v < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+// A finite float, at least 0.
+float TakeThreshold(const sdk::RemoteConfigService& service, const char* key, float current) {
+    const sdk::ConfigValue value = service.GetValue(key);
+    const std::optional<double> v = value.ReadDouble();
+    if (v && *v >= 0.0 && *v <= std::numeric_limits<float>::max()) return static_cast<float>(*v);
+    std::ostringstream kept;
+    kept << current;
+    eng::Log::Warning(std::string("RemoteConfig: \"") + key + "\" holds \"" + value.StringValue().substr(0, 80) +
+                      "\", " + (v ? "negative or beyond a float" : "not a number") + "; keeping " + kept.str());
+    return current;
 }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -106,10 +123,15 @@ void RemoteConfigControl::FetchComplete(const sdk::FetchResult& fetchTask) {
 
 void RemoteConfigControl::RefrectProperties() {
     const sdk::RemoteConfigService& service = sdk::Services::RemoteConfig();
-    interstitialAds_Interval = Low32(service.GetValue(kInterval).LongValue());
-    taichi_Threshold = NarrowToFloat(service.GetValue(kThreshold).DoubleValue());
+    // A peer's figures are not trusted: a value that is no number of its kind,
+    // or out of its range, leaves the one in use (a negative wait would show
+    // an interstitial after every level).
+    interstitialAds_Interval =
+        TakeInt(service, kInterval, 0, std::numeric_limits<int32_t>::max(), interstitialAds_Interval);
+    taichi_Threshold = TakeThreshold(service, kThreshold, taichi_Threshold);
     levelRateData = service.GetValue(kRateData).StringValue();
-    minLevelShowForceAds = Low32(service.GetValue(kMinLevel).LongValue());
+    minLevelShowForceAds = TakeInt(service, kMinLevel, std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int32_t>::max(), minLevelShowForceAds);
     ParseData();
     SaveData();
     isDataFetched = true;
@@ -123,8 +145,17 @@ void RemoteConfigControl::SaveData() {
 }
 
 void RemoteConfigControl::LoadCachedData() {
-    interstitialAds_Interval = eng::PreferenceStore::GetInt(kInterval, interstitialAds_Interval);
-    taichi_Threshold = eng::PreferenceStore::GetFloat(kThreshold, taichi_Threshold);
+    // The cache is a file on the device: the same ranges as a fetch.
+    if (const int v = eng::PreferenceStore::GetInt(kInterval, interstitialAds_Interval); v >= 0)
+        interstitialAds_Interval = v;
+    else
+        eng::Log::Warning(std::string("RemoteConfig: the cached \"") + kInterval + "\" is " + std::to_string(v) +
+                          ", below 0; keeping " + std::to_string(interstitialAds_Interval));
+    if (const float v = eng::PreferenceStore::GetFloat(kThreshold, taichi_Threshold); std::isfinite(v) && v >= 0.0f)
+        taichi_Threshold = v;
+    else
+        eng::Log::Warning(std::string("RemoteConfig: the cached \"") + kThreshold + "\" is " + std::to_string(v) +
+                          ", not a float of at least 0; keeping " + std::to_string(taichi_Threshold));
     levelRateData = eng::PreferenceStore::GetString(kRateData, levelRateData);
     minLevelShowForceAds = eng::PreferenceStore::GetInt(kMinLevel, minLevelShowForceAds);
     ParseData();

@@ -1,5 +1,6 @@
 #include "engine/render/PngCodec.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -50,10 +51,20 @@ bool PngCodec::LooksLikePng(std::span<const uint8_t> file) {
     return file.size() >= sizeof kSignature && std::equal(kSignature, kSignature + sizeof kSignature, file.begin());
 }
 
-bool PngCodec::Decode(std::span<const uint8_t> file, std::vector<uint8_t>& rgba, int& width, int& height) {
+bool PngCodec::ReadSize(std::span<const uint8_t> file, int& width, int& height) {
+    if (!LooksLikePng(file) || file.size() > static_cast<size_t>(INT32_MAX)) return false;
+    int channels = 0;
+    return stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels) != 0;
+}
+
+bool PngCodec::Decode(std::span<const uint8_t> file, std::vector<uint8_t>& rgba, int& width, int& height, int maxSide) {
     // stb reads a file cut after its image data without complaint: a whole file ends with IEND.
     if (!LooksLikePng(file) || file.size() < 8 + sizeof kEnd ||
         !std::equal(kEnd, kEnd + sizeof kEnd, file.end() - static_cast<std::ptrdiff_t>(sizeof kEnd)))
+        return false;
+    // stb sets aside the whole declared image before it reads a pixel.
+    int declaredWidth = 0, declaredHeight = 0;
+    if (!ReadSize(file, declaredWidth, declaredHeight) || declaredWidth > maxSide || declaredHeight > maxSide)
         return false;
     // This thread's own setting: the global one belongs to whoever set it last.
     stbi_set_flip_vertically_on_load_thread(1);

@@ -2,7 +2,9 @@
 #include "area/ColorArea.h"
 #include "area/ColorAreaTemplate.h"
 #include "area/Triangulate.h"
+#include "engine/app/MainThreadQueue.h"
 #include "engine/core/Log.h"
+#include "engine/render/PngCodec.h"
 #include "engine/physics/LineUtility.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
@@ -11,21 +13,28 @@
 #include "engine/store/PreferenceStore.h"
 #include "fuzz/checks/MemoryPreferenceBackend.h"
 #include "game/level/ColorAreaPoints.h"
+#include "game/level/LevelCatalogueReader.h"
 #include "game/level/LevelController.h"
 #include "game/level/LevelTemplateReader.h"
 #include "game/level/OutlineConfig.h"
 #include "outline/GameUtility.h"
 #include "outline/MasterOutline.h"
 #include "outline/SubOutlineFactory.h"
+#include "player/PictureName.h"
+#include "player/PictureStore.h"
 #include "player/UserData.h"
+#include "sdk/CollectorDelivery.h"
 #include "sdk/ConfigValue.h"
 #include "sdk/DeploymentSettings.h"
+#include "sdk/HttpRemoteConfig.h"
+#include "sdk/WallClock.h"
 #include "sdk/LocalRemoteConfig.h"
 #include "sdk/Scheduler.h"
 #include "sdk/Services.h"
 #include "tests/area/TriangulateReference.h"
 #include "services/RemoteConfigControl.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -413,6 +422,179 @@ std::string FuzzChecks::LevelTemplate(std::string_view input) {
     return {};
 }
 
+std::string FuzzChecks::PictureFile(std::string_view input) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (eng::PngCodec::Decode(bytes, rgba, w, h, PictureStore::kMaxReadSide)) {
+        if (w < 1 || h < 1 || w > PictureStore::kMaxReadSide || h > PictureStore::kMaxReadSide)
+            return "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " was read";
+        if (rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4u)
+            return "pixels that do not fill the picture";
+        int dw = 0, dh = 0;
+        if (!eng::PngCodec::ReadSize(bytes, dw, dh) || dw != w || dh != h)
+            return "the header disagrees with the pixels";
+        // What the store writes back reads back the same.
+        const std::vector<uint8_t> again = eng::PngCodec::Encode(rgba, w, h, true);
+        std::vector<uint8_t> back;
+        int bw = 0, bh = 0;
+        if (!eng::PngCodec::Decode(again, back, bw, bh) || back != rgba) return "a read picture does not round-trip";
+    } else if (!rgba.empty() && (w < 1 || h < 1)) {
+        return "pixels from a refused file";
+    }
+    const std::string_view name = input.substr(0, std::min<size_t>(input.size(), 64));
+    if (const std::optional<PictureName> n = PictureName::Parse(name)) {
+        if (n->FileName() != name) return "a picture name that does not write back as itself";
+        if (n->level < 1 || n->serial < 1) return "a picture name with a level or serial below 1";
+    }
+    return {};
+}
+
+std::string FuzzChecks::CatalogueText(std::string_view input) {
+    eng::LogCapture quiet;
+    // A folder with two of the game's levels (and the art they name) beside the catalogue.
+    static const std::string folder = [] {
+        const std::string f = ScratchFolder() + "/catalogue";
+        std::filesystem::create_directories(f);
+        const std::filesystem::path levels = std::filesystem::path(SB_SOURCE_DIR) / "content" / "levels";
+        std::error_code ec;
+        for (const char* name : {"balloon.json", "apple.json", "icons", "sprites"})
+            std::filesystem::create_symlink(levels / name, std::filesystem::path(f) / name, ec);
+        return f;
+    }();
+    const std::string path = folder + "/catalogue.json";
+    WriteFile(path, input);
+    const LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(path);
+    const std::vector<eng::Template>& levels = r.collection.levelTemplates;
+    if (r.names.size() != levels.size()) return "level names that do not match the levels read";
+    if (r.ok() && levels.empty()) return "a catalogue without levels was accepted";
+    for (const std::string& file : r.files) {
+        const std::filesystem::path relative =
+            std::filesystem::path(file).lexically_normal().lexically_relative(folder);
+        if (relative.empty() || *relative.begin() == ".." || relative.is_absolute())
+            return "a level file outside the catalogue's folder: " + file;
+    }
+    size_t start = 0;
+    while (start < r.error.size()) {
+        const size_t end = std::min(r.error.find('\n', start), r.error.size());
+        const std::string line = r.error.substr(start, end - start);
+        if (line.rfind(folder + "/", 0) != 0) return "a fault line that names no file: " + line;
+        start = end + 1;
+    }
+    // Whatever level number a save holds, a catalogue with levels plays one.
+    if (!levels.empty())
+        for (const int32_t level :
+             {1, 0, -1, 2, 3, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+            if (!r.collection.GetLevelTemplate(level)) return "no level for level number " + std::to_string(level);
+    return {};
+}
+
+namespace {
+
+// Answers every request with one fixed response, through the main-thread queue as the real clients do.
+class FixedAnswerClient final : public sdk::HttpClient {
+public:
+    explicit FixedAnswerClient(sdk::HttpResponse r) : response(std::move(r)) {}
+    void Send(sdk::HttpRequest request, Done done) override {
+        ++sent;
+        lastMethod = request.method;
+        eng::MainThreadQueue::Post([done = std::move(done), r = response] {
+            if (done) done(r);
+        });
+    }
+    sdk::HttpResponse response;
+    int sent = 0;
+    std::string lastMethod;
+};
+
+// Two bytes of status, one of flags, header lines up to an empty one, then the body.
+sdk::HttpResponse ResponseFrom(std::string_view input) {
+    sdk::HttpResponse r;
+    if (input.size() < 3) return r;
+    r.status = (static_cast<uint8_t>(input[0]) << 8 | static_cast<uint8_t>(input[1])) % 600;
+    r.timedOut = r.status == 0 && (input[2] & 1);
+    if (r.status == 0) r.error = "no answer";
+    std::string_view rest = input.substr(3);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.empty()) break;
+        const size_t colon = line.find(':');
+        std::string name(line.substr(0, colon));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        r.headers.emplace_back(name, colon == std::string_view::npos ? "" : std::string(line.substr(colon + 1)));
+    }
+    r.body = std::string(rest);
+    return r;
+}
+
+} // namespace
+
+std::string FuzzChecks::CollectorReply(std::string_view input) {
+    eng::LogCapture quiet;
+    const sdk::HttpResponse response = ResponseFrom(input);
+    const bool accepted = response.status >= 200 && response.status < 300;
+    std::string problem;
+    eng::Engine engine;
+    engine.GetSystem<sdk::Scheduler>();
+    engine.GetSystem<eng::MainThreadQueue>();
+
+    // The analytics delivery: only a 2xx takes the records; the wait after any other stays within its bounds.
+    {
+        const std::string queue = ScratchFolder() + "/collector.queue";
+        std::filesystem::remove(queue);
+        sdk::CollectorDelivery::Options o;
+        o.name = "Fuzz";
+        o.url = "http://127.0.0.1:9/collect";
+        o.queueFile = queue;
+        o.flushSeconds = 0.0;
+        o.sessionId = "0123456789abcdef";
+        auto client = std::make_shared<FixedAnswerClient>(response);
+        sdk::CollectorDelivery d(o, client);
+        d.Push(nlohmann::ordered_json{{"name", "fuzz"}});
+        for (int i = 0; i < 4 && client->sent == 0; ++i) engine.Frame(0.1f);
+        for (int i = 0; i < 4 && d.InFlight(); ++i) engine.Frame(0.0f);
+        if (client->sent != 1 || client->lastMethod != "POST") problem = "the record was not posted once";
+        else if (d.InFlight()) problem = "the answer never ended the POST";
+        else if (accepted != (d.Queue().Count() == 0)) problem = "the records' fate does not follow the status";
+        std::optional<double> retryAfter;
+        if (const std::string* h = response.Header("retry-after"))
+            retryAfter = sdk::HttpRemoteConfig::RetryAfterSeconds(*h, sdk::WallClock::Now());
+        if (retryAfter && !(*retryAfter >= 0.0 && *retryAfter <= 7.0 * 86400.0))
+            problem = "a Retry-After beyond a week or below zero";
+        const double wait = sdk::CollectorDelivery::BackoffSeconds(1, retryAfter);
+        if (problem.empty() && !(wait >= 1.0 && wait <= sdk::CollectorDelivery::kMaxBackoffSeconds))
+            problem = "a wait outside 1..64 s";
+    }
+
+    // The remote values: a success only for a 200 with a JSON object; a 429 throttles for at most a week.
+    if (problem.empty()) {
+        sdk::HttpRemoteConfig::Options o;
+        o.url = "http://127.0.0.1:9/values";
+        auto client = std::make_shared<FixedAnswerClient>(response);
+        sdk::HttpRemoteConfig config(o, client);
+        config.SetDefaults({{"interstitialAds_Interval", int64_t{30}}});
+        int done = 0;
+        config.Fetch(0.0, [&done](const sdk::FetchResult&) { ++done; });
+        for (int i = 0; i < 4 && done == 0; ++i) engine.Frame(0.0f);
+        const sdk::ConfigInfo info = config.Info();
+        const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+        const bool good = response.status == 200 && body.is_object();
+        if (done != 1) problem = "the fetch ended " + std::to_string(done) + " times";
+        else if (good != (info.lastFetchStatus == sdk::LastFetchStatus::Success))
+            problem = "the fetch's outcome does not follow the answer";
+        else if (info.throttledEndTime > sdk::WallClock::Now() + std::chrono::hours(24 * 7 + 1))
+            problem = "throttled for more than a week";
+        else if (good && config.Activate())
+            for (const auto& [key, value] : body.items())
+                if (!std::isfinite(config.GetValue(key).DoubleValue()))
+                    problem = "the value of \"" + key + "\" read as a number that is not finite";
+    }
+    eng::MainThreadQueue::Clear();
+    return problem;
+}
+
 std::string FuzzChecks::TriangulateRing(std::string_view input) {
     const std::vector<Vec2> ring = PointsFrom(input, 512);
     std::vector<int32_t> indices{-7, -7, -7};
@@ -476,6 +658,9 @@ std::span<const FuzzChecks::Target> FuzzChecks::Targets() {
         {"remote_values", &FuzzChecks::RemoteValues},
         {"deployment", &FuzzChecks::DeploymentSettingsText},
         {"level", &FuzzChecks::LevelTemplate},
+        {"picture", &FuzzChecks::PictureFile},
+        {"catalogue", &FuzzChecks::CatalogueText},
+        {"collector_reply", &FuzzChecks::CollectorReply},
         {"triangulate", &FuzzChecks::TriangulateRing},
         {"simplify", &FuzzChecks::SimplifyLine},
     };

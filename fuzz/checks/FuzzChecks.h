@@ -28,6 +28,14 @@ public:
     static std::string DeploymentSettingsText(std::string_view input);
     // A level file, instantiated and run through the load-time geometry.
     static std::string LevelTemplate(std::string_view input);
+    // A stored picture: its PNG read as the picture stores read it, and the
+    // bytes as a picture's file name.
+    static std::string PictureFile(std::string_view input);
+    // A level catalogue listing some of the game's levels.
+    static std::string CatalogueText(std::string_view input);
+    // A peer's HTTP answer (status, headers, body) to the analytics delivery
+    // and to the remote values fetch.
+    static std::string CollectorReply(std::string_view input);
     // The bytes as float pairs: a ring for the triangulation.
     static std::string TriangulateRing(std::string_view input);
     // A tolerance and float pairs: a line and a ring for the simplification.

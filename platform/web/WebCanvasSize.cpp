@@ -8,6 +8,7 @@ WebCanvasSize::Limits WebCanvasSize::Default() {
     Limits limits;
     limits.maxRatio = 2.0;
     limits.pixelBudget = 400000.0; // a 390 x 844 phone at ratio 1.1: see docs/web.md
+    limits.maxSide = 4096.0;       // what every WebGL2 phone GPU draws into
     return limits;
 }
 
@@ -20,10 +21,14 @@ WebCanvasSize::Size WebCanvasSize::Choose(double cssWidth, double cssHeight, dou
     if (limits.maxRatio > 0.0) ratio = std::min(ratio, limits.maxRatio);
     if (limits.pixelBudget > 0.0 && w * h > 0.0) ratio = std::min(ratio, std::sqrt(limits.pixelBudget / (w * h)));
     ratio = std::max(ratio, std::min(1.0, device));
+    // Sides past any int (or any GPU) are not asked for.
+    const double side =
+        limits.maxSide > 0.0 && std::isfinite(limits.maxSide) ? std::min(limits.maxSide, 65536.0) : 65536.0;
+    if (const double longest = std::max(w, h); longest * ratio > side) ratio = side / longest;
     Size size;
     size.ratio = ratio;
-    size.width = std::max(1, static_cast<int>(std::lround(w * ratio)));
-    size.height = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    size.width = static_cast<int>(std::clamp(std::round(w * ratio), 1.0, side));
+    size.height = static_cast<int>(std::clamp(std::round(h * ratio), 1.0, side));
     return size;
 }
 

@@ -1,7 +1,19 @@
 #include "platform/web/WebInputMapper.h"
 #include "engine/input/Input.h"
+#include <algorithm>
+#include <cmath>
 
 namespace eng {
+
+namespace {
+
+// A browser has sent NaN for a position (a synthetic event, a zoom mid-gesture):
+// such a point goes nowhere. Far-off ones are held where a float keeps them.
+bool Usable(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+double Near(double v) { return std::clamp(v, -1e6, 1e6); }
+
+} // namespace
 
 WebInputMapper::WebInputMapper(Input& i) : input(i) { slots.fill(kFree); }
 
@@ -9,12 +21,12 @@ void WebInputMapper::SetSizes(double cssWidth, double cssHeight, int pixelWidth,
     pixelHeight = pixelHeight_ > 0 ? pixelHeight_ : 1;
     const int pw = pixelWidth > 0 ? pixelWidth : 1;
     // A canvas not laid out yet (zero CSS size) maps one to one.
-    scaleX = cssWidth > 0.0 ? static_cast<float>(pw / cssWidth) : 1.0f;
-    scaleY = cssHeight > 0.0 ? static_cast<float>(pixelHeight / cssHeight) : 1.0f;
+    scaleX = std::isfinite(cssWidth) && cssWidth > 0.0 ? static_cast<float>(pw / cssWidth) : 1.0f;
+    scaleY = std::isfinite(cssHeight) && cssHeight > 0.0 ? static_cast<float>(pixelHeight / cssHeight) : 1.0f;
 }
 
 Vec2 WebInputMapper::ToPixels(double cssX, double cssY) const {
-    const Vec2 top{static_cast<float>(cssX) * scaleX, static_cast<float>(cssY) * scaleY};
+    const Vec2 top{static_cast<float>(Near(cssX)) * scaleX, static_cast<float>(Near(cssY)) * scaleY};
     return Input::FromTopLeft(top, static_cast<float>(pixelHeight));
 }
 
@@ -44,8 +56,10 @@ int WebInputMapper::FingersDown() const {
 void WebInputMapper::Touch(Phase phase, long identifier, double cssX, double cssY) {
     const auto key = static_cast<int64_t>(identifier);
     if (key == kFree || key == kMouse) return;
-    const Vec2 p = ToPixels(cssX, cssY);
+    const bool usable = Usable(cssX, cssY);
     if (phase == Phase::Start) {
+        if (!usable) return; // its later events then find no finger and go too
+        const Vec2 p = ToPixels(cssX, cssY);
         const int id = Claim(key);
         if (id < 0) return; // more fingers than the engine follows
         last[static_cast<size_t>(id)] = p;
@@ -54,6 +68,9 @@ void WebInputMapper::Touch(Phase phase, long identifier, double cssX, double css
     }
     const int id = Find(key);
     if (id < 0) return; // it came down before the page listened, or was cancelled
+    if (!usable && phase == Phase::Move) return;
+    // An end without a place ends where the finger was last.
+    const Vec2 p = usable ? ToPixels(cssX, cssY) : last[static_cast<size_t>(id)];
     last[static_cast<size_t>(id)] = p;
     switch (phase) {
     case Phase::Move: input.QueueTouch(id, TouchEvent::Move, p); return;
@@ -64,20 +81,20 @@ void WebInputMapper::Touch(Phase phase, long identifier, double cssX, double css
 }
 
 void WebInputMapper::MouseDown(int button, double cssX, double cssY) {
-    if (button != 0 || Claim(kMouse) != 0) return;
+    if (button != 0 || !Usable(cssX, cssY) || Claim(kMouse) != 0) return;
     last[0] = ToPixels(cssX, cssY);
     input.QueueTouch(0, TouchEvent::Down, last[0]);
 }
 
 void WebInputMapper::MouseMove(double cssX, double cssY) {
-    if (Find(kMouse) != 0) return;
+    if (Find(kMouse) != 0 || !Usable(cssX, cssY)) return;
     last[0] = ToPixels(cssX, cssY);
     input.QueueTouch(0, TouchEvent::Move, last[0]);
 }
 
 void WebInputMapper::MouseUp(int button, double cssX, double cssY) {
     if (button != 0 || Find(kMouse) != 0) return;
-    last[0] = ToPixels(cssX, cssY);
+    if (Usable(cssX, cssY)) last[0] = ToPixels(cssX, cssY);
     input.QueueTouch(0, TouchEvent::Up, last[0]);
     slots[0] = kFree;
 }

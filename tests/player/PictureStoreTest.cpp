@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +29,28 @@ PictureStore::Pixels Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
 std::string PngText(const PictureStore::Pixels& p) {
     const std::vector<uint8_t> bytes = eng::PngCodec::Encode(p.rgba, p.width, p.height);
     return {bytes.begin(), bytes.end()};
+}
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A whole small PNG whose header (its CRC mended) declares width x height:
+// a few bytes asking the decoder for gigabytes.
+std::string DeclaringPng(uint32_t width, uint32_t height) {
+    std::string png = PngText(Solid(8, 8, 7, 7, 7));
+    for (int i = 0; i < 4; ++i) {
+        png[static_cast<size_t>(16 + i)] = static_cast<char>(width >> (24 - 8 * i));
+        png[static_cast<size_t>(20 + i)] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = Crc32(png.substr(12, 17));
+    for (int i = 0; i < 4; ++i) png[static_cast<size_t>(29 + i)] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
 }
 
 } // namespace
@@ -162,6 +185,82 @@ TEST_F(FilePictureStoreTest, StartSkipsForeignTruncatedAndUnfinishedFilesAndMend
     EXPECT_FALSE(TempFolder::Exists(Pictures() + "/level-4-20261225T101503Z.png.tmp"));
     EXPECT_FALSE(TempFolder::Exists(Pictures() + "/thumbs/level-9-20261225T101509Z.png"));
     EXPECT_TRUE(TempFolder::Exists(Pictures() + "/thumbs/level-2-20261225T101501Z.png")) << "made again";
+}
+
+// Files a player's disk may hold under this game's picture names.
+TEST_F(FilePictureStoreTest, HostileFilesAreSkippedWithTheirReasonAndNeverBlockOrFillMemory) {
+    const std::string ok = PngText(Solid(8, 8, 1, 2, 3));
+    const struct {
+        const char* what;
+        std::string bytes; // empty with fifo: a named pipe
+        bool thumb;
+        const char* logged; // after "skipped <path>: "
+        bool fifo = false;
+    } cases[] = {
+        {"empty", "", true, "not a whole PNG file"},
+        {"huge declared", DeclaringPng(16000, 16000), true, "it declares 16000 x 16000 pixels, more than 4096 a side"},
+        {"beyond the decoder", DeclaringPng(60000, 60000), true, "not a whole PNG file"},
+        {"huge, thumbnail lost", DeclaringPng(20000, 30), false, "it declares 20000 x 30 pixels"},
+        {"wider than read", PngText(Solid(4097, 1, 1, 1, 1)), true, "it declares 4097 x 1 pixels"},
+        {"negative width", DeclaringPng(0x80000001u, 8), true, "not a whole PNG file"},
+        {"a named pipe", "", true, "not a whole PNG file", true},
+        {"garbage", std::string(4096, 'x'), true, "not a whole PNG file"},
+    };
+    int n = 0;
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        const std::string name = PictureName::At(1, 1700000000 + n++).FileName();
+        Put(name, c.bytes, c.thumb);
+        if (c.fifo) {
+            ::unlink((Pictures() + "/" + name).c_str());
+            ASSERT_EQ(::mkfifo((Pictures() + "/" + name).c_str(), 0600), 0);
+        }
+        paths.push_back(Pictures() + "/" + name);
+    }
+    Put(PictureName::At(2, 1800000000).FileName(), ok);
+    eng::LogCapture log;
+    FilePictureStore& s = Open();
+    ASSERT_EQ(s.Entries().size(), 1u) << "only the whole picture of a sane size";
+    EXPECT_EQ(s.Entries()[0].level, 2);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(log.Contains("Pictures: skipped " + paths[i] + ": " + cases[i].logged))
+            << cases[i].what << "\n"
+            << testing::PrintToString(log.Lines());
+
+    // Replaced after the start: a load refuses it and names the file and why.
+    TempFolder::Write(Pictures() + "/" + s.Entries()[0].FileName(), DeclaringPng(12000, 12000));
+    TempFolder::Write(Pictures() + "/thumbs/" + s.Entries()[0].FileName(), "");
+    int calls = 0;
+    s.LoadPicture(s.Entries()[0], [&](std::shared_ptr<eng::Texture2D> t) {
+        ++calls;
+        EXPECT_FALSE(t);
+    });
+    s.LoadThumbnail(s.Entries()[0], [&](std::shared_ptr<eng::Texture2D> t) {
+        ++calls;
+        EXPECT_FALSE(t);
+    });
+    Settle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(log.Contains("Pictures: cannot read " + Pictures() + "/" + s.Entries()[0].FileName() +
+                             ": it declares 12000 x 12000 pixels"));
+    EXPECT_TRUE(log.Contains("Pictures: cannot read " + Pictures() + "/thumbs/" + s.Entries()[0].FileName() +
+                             ": an empty file"));
+}
+
+TEST(PngCodecTest, RefusesDeclaredSidesBeyondItsLimitUnread) {
+    const std::string png = PngText(Solid(300, 20, 9, 9, 9));
+    const std::vector<uint8_t> bytes(png.begin(), png.end());
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(eng::PngCodec::ReadSize(bytes, w, h));
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 20);
+    EXPECT_FALSE(eng::PngCodec::Decode(bytes, rgba, w, h, 299));
+    EXPECT_TRUE(rgba.empty());
+    EXPECT_TRUE(eng::PngCodec::Decode(bytes, rgba, w, h, 300));
+    EXPECT_EQ(rgba.size(), 300u * 20u * 4u);
+    const std::string huge = DeclaringPng(eng::PngCodec::kMaxSide + 1, 1);
+    EXPECT_FALSE(eng::PngCodec::Decode(std::vector<uint8_t>(huge.begin(), huge.end()), rgba, w, h));
 }
 
 TEST_F(FilePictureStoreTest, KeepsTheNewest200) {

@@ -181,6 +181,43 @@ TEST_F(CollectorDeliveryTest, NothingIsSentWhileOfflineAndAllOfItAfterwards) {
     EXPECT_EQ(Lines(server.Received()[0].body).size(), 3u);
 }
 
+// Answers that must not count as delivered: the records stay queued for the next try.
+TEST_F(CollectorDeliveryTest, RedirectsErrorsHugeAndSlowAnswersKeepTheRecords) {
+    const struct {
+        const char* name;
+        Reply reply;
+        const char* logged;
+        double timeout = 2.0;
+    } cases[] = {
+        // Followed, a POST becomes a GET of another address that never sees the records.
+        {"302", Reply{302, "", "text/plain", {{"Location", "/elsewhere"}}}, "answered HTTP 302"},
+        {"301", Reply{301, "", "text/plain", {{"Location", "/elsewhere"}}}, "answered HTTP 301"},
+        {"303", Reply{303, "", "text/plain", {{"Location", "/elsewhere"}}}, "answered HTTP 303"},
+        {"307", Reply{307, "", "text/plain", {{"Location", "/elsewhere"}}}, "answered HTTP 307"},
+        {"502", Reply{502, "bad gateway", "text/plain"}, "answered HTTP 502"},
+        {"8 MB", Reply{200, std::string(8u << 20, 'x'), "text/plain"},
+         "failed: the answer is longer than 1048576 bytes"},
+        {"slow", Reply{200, "Ok.", "text/plain", {}, 10.0}, "timed out", 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdktest::LoopbackHttpServer server([&](const sdktest::LoopbackHttpServer::Request& r) {
+            return r.path == "/elsewhere" ? Reply{200, "Ok."} : c.reply;
+        });
+        CollectorDelivery::Options o = Opts(server.Url("/collect"));
+        o.timeoutSeconds = c.timeout;
+        o.queueFile = folder.File(std::string("queue-") + c.name);
+        CollectorDelivery d(o, client);
+        eng::LogCapture log;
+        d.Push(Record(1));
+        ASSERT_TRUE(RunUntil([&] { return d.FailedAttempts() >= 1 && !d.InFlight(); }, 30.0, &d));
+        server.ReleaseStalls();
+        EXPECT_EQ(d.Queue().Count(), 1u);
+        EXPECT_TRUE(log.Contains(c.logged)) << testing::PrintToString(log.Lines());
+        for (const auto& r : server.Received()) EXPECT_EQ(r.path, "/collect") << "no redirect is followed";
+    }
+}
+
 TEST_F(CollectorDeliveryTest, TransportFailuresAreRetriedToo) {
     CollectorDelivery d(Opts("http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/c"),
                         client);

@@ -155,44 +155,91 @@ struct ReflectCase {
     float threshold;
     const char* rateData;
     int32_t minLevel;
+    std::vector<std::string> refused = {}; // the lines naming what was not taken
 };
 
 void PrintTo(const ReflectCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoteConfigReflect : public RemoteConfigControlTest, public ::testing::WithParamInterface<ReflectCase> {};
 
-TEST_P(RemoteConfigReflect, CopiesRemoteValuesNarrowingTo32Bits) {
+TEST_P(RemoteConfigReflect, CopiesRemoteValuesInRangeAndKeepsTheRest) {
     const ReflectCase& c = GetParam();
     folder.Write("remote_config.json", c.file);
     StartServices();
+    eng::LogCapture log;
     Control()->Initialize();
     RunSeconds(1.0);
     ASSERT_TRUE(RemoteConfigControl::Instance()->isDataFetched);
     EXPECT_EQ(RemoteConfigControl::interstitialAds_Interval, c.interval);
-    if (std::isinf(c.threshold)) {
-        EXPECT_EQ(RemoteConfigControl::taichi_Threshold, c.threshold);
-    } else {
-        EXPECT_FLOAT_EQ(RemoteConfigControl::taichi_Threshold, c.threshold);
-    }
+    EXPECT_FLOAT_EQ(RemoteConfigControl::taichi_Threshold, c.threshold);
     EXPECT_EQ(RemoteConfigControl::levelRateData, c.rateData);
     EXPECT_EQ(RemoteConfigControl::minLevelShowForceAds, c.minLevel);
+    std::vector<std::string> refused;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("RemoteConfig: \"", 0) == 0) refused.push_back(line);
+    EXPECT_EQ(refused, c.refused);
+    // What was taken is what the next start finds cached.
+    EXPECT_EQ(eng::PreferenceStore::GetInt("interstitialAds_Interval"), c.interval);
+    EXPECT_FLOAT_EQ(eng::PreferenceStore::GetFloat("taichi_Threshold"), c.threshold);
 }
-
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RemoteConfigReflect,
     ::testing::Values(
         ReflectCase{"MissingKeysKeepDefaults", "{}", 30, 0.01f, "3|8|15", 2},
-        ReflectCase{"Low32Bits", R"({"interstitialAds_Interval": 4294967341, "minLevelShowForceAds": -1})", 45, 0.01f,
-                    "3|8|15", -1},
-        ReflectCase{"WrapsToNegative", R"({"interstitialAds_Interval": 2147483648})",
-                    std::numeric_limits<int32_t>::min(), 0.01f, "3|8|15", 2},
+        ReflectCase{"InRange", R"({"interstitialAds_Interval": 45, "minLevelShowForceAds": -1, "taichi_Threshold": 0})",
+                    45, 0.0f, "3|8|15", -1},
+        ReflectCase{"WholeDecimals", R"({"interstitialAds_Interval": "4.5e1", "minLevelShowForceAds": 7.0})", 45, 0.01f,
+                    "3|8|15", 7},
+        ReflectCase{
+            "Beyond32BitsIsNotWrapped",
+            R"({"interstitialAds_Interval": 4294967341, "minLevelShowForceAds": 2147483648})",
+            30,
+            0.01f,
+            "3|8|15",
+            2,
+            {R"(RemoteConfig: "interstitialAds_Interval" holds "4294967341", outside 0..2147483647; keeping 30)",
+             R"(RemoteConfig: "minLevelShowForceAds" holds "2147483648", outside -2147483648..2147483647; keeping 2)"}},
+        ReflectCase{"NegativeInterval",
+                    R"({"interstitialAds_Interval": -5})",
+                    30,
+                    0.01f,
+                    "3|8|15",
+                    2,
+                    {R"(RemoteConfig: "interstitialAds_Interval" holds "-5", outside 0..2147483647; keeping 30)"}},
         ReflectCase{"NumbersAsText", R"({"minLevelShowForceAds": "12", "taichi_Threshold": "0.5"})", 30, 0.5f, "3|8|15",
                     12},
-        ReflectCase{"HugeThreshold", R"({"taichi_Threshold": 1e300})", 30, kInf, "3|8|15", 2},
-        ReflectCase{"NegativeHugeThreshold", R"({"taichi_Threshold": -1e300})", 30, -kInf, "3|8|15", 2},
-        ReflectCase{"UnreadableTextReadsZero", R"({"interstitialAds_Interval": "soon"})", 0, 0.01f, "3|8|15", 2},
+        ReflectCase{"LargeThresholdWithinAFloat", R"({"taichi_Threshold": 1e30})", 30, 1e30f, "3|8|15", 2},
+        ReflectCase{"ThresholdBeyondAFloat",
+                    R"({"taichi_Threshold": 1e300})",
+                    30,
+                    0.01f,
+                    "3|8|15",
+                    2,
+                    {R"(RemoteConfig: "taichi_Threshold" holds "1e+300", negative or beyond a float; keeping 0.01)"}},
+        ReflectCase{"NegativeThreshold",
+                    R"({"taichi_Threshold": -1e300})",
+                    30,
+                    0.01f,
+                    "3|8|15",
+                    2,
+                    {R"(RemoteConfig: "taichi_Threshold" holds "-1e+300", negative or beyond a float; keeping 0.01)"}},
+        ReflectCase{"NotANumber",
+                    R"({"taichi_Threshold": "NaN", "interstitialAds_Interval": "soon", "minLevelShowForceAds": true})",
+                    30,
+                    0.01f,
+                    "3|8|15",
+                    2,
+                    {R"(RemoteConfig: "interstitialAds_Interval" holds "soon", not a whole number; keeping 30)",
+                     R"(RemoteConfig: "taichi_Threshold" holds "NaN", not a number; keeping 0.01)",
+                     R"(RemoteConfig: "minLevelShowForceAds" holds "true", not a whole number; keeping 2)"}},
+        ReflectCase{"FractionIsNoWholeNumber",
+                    R"({"interstitialAds_Interval": 2.5})",
+                    30,
+                    0.01f,
+                    "3|8|15",
+                    2,
+                    {R"(RemoteConfig: "interstitialAds_Interval" holds "2.5", not a whole number; keeping 30)"}},
         ReflectCase{"RateDataTakenAsIs", R"({"levelRateData": " 4 |x"})", 30, 0.01f, " 4 |x", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

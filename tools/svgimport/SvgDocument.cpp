@@ -69,6 +69,12 @@ class Walker {
 public:
     explicit Walker(SvgDocument& doc) : doc(doc) {}
 
+    // <use> of groups of <use> multiplies: ten a level, sixteen levels deep,
+    // is 10^16 elements from a few hundred bytes. A drawing for a level has a
+    // few thousand.
+    static constexpr size_t kMaxVisits = 200000;
+    bool TooLarge() const { return visits > kMaxVisits; }
+
     void Prepare(XMLElement& root) {
         Index(root);
         for (auto& [id, g] : gradients) ResolveGradient(id, 0);
@@ -76,7 +82,7 @@ public:
 
     void Walk(const XMLElement& e, const SvgTransform& parentCtm, const SvgStyle& parentStyle, int decor,
               const std::map<std::string, std::string>& data, int depth) {
-        if (depth > 64) return;
+        if (depth > 64 || ++visits > kMaxVisits) return;
         const std::string tag = LocalName(e);
         static const char* const kSkipped[] = {
             "defs", "clipPath", "mask",   "pattern",   "marker",         "symbol",         "metadata", "title",
@@ -229,6 +235,8 @@ public:
     }
 
 private:
+    size_t visits = 0;
+
     void Warn(const std::string& w) {
         if (std::find(doc.warnings.begin(), doc.warnings.end(), w) == doc.warnings.end()) doc.warnings.push_back(w);
     }
@@ -350,6 +358,12 @@ bool SvgDocument::Parse(const std::string& text, SvgDocument& out, std::string& 
     SvgStyle initial;
     // The root's own attributes are read like a group's.
     w.Walk(*root, SvgTransform{}, initial, -1, {}, 0);
+    if (w.TooLarge()) {
+        out = SvgDocument{};
+        error = "the drawing expands to more than " + std::to_string(Walker::kMaxVisits) +
+                " elements (<use> of <use>); not a level's drawing";
+        return false;
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/web/WebCanvasSize.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +27,16 @@ TEST(WebCanvasSizeTest, RatioCappedAndPixelsHeldToTheBudget) {
         {"a fractional ratio below 1 is kept", 400, 400, 0.5, budget, 200, 200},
         {"an empty canvas is 1x1", 0, 0, 2.0, budget, 1, 1},
         {"a bad ratio counts as 1", 390, 844, -1.0, budget, 390, 844},
+        {"a NaN ratio counts as 1", 390, 844, std::nan(""), budget, 390, 844},
+        {"an infinite ratio counts as 1", 390, 844, HUGE_VAL, capped, 390, 844},
+        {"a fractional phone ratio", 412, 915, 2.625, capped, 824, 1830},
+        {"NaN sides are an empty canvas", std::nan(""), std::nan(""), 2.0, budget, 1, 1},
+        {"negative sides are an empty canvas", -390, -844, 2.0, budget, 1, 1},
+        {"a zero-width canvas", 0, 844, 2.0, budget, 1, 1688},
+        {"a huge canvas is held to the largest side", 1e6, 5e5, 1.0, budget, 8192, 4096},
+        {"a canvas past any int", 1e12, 1e12, 3.0, none, 8192, 8192},
+        {"infinite sides are an empty canvas", HUGE_VAL, HUGE_VAL, 2.0, budget, 1, 1},
+        {"the page's own side limit", 5120, 2880, 1.0, WebCanvasSize::Default(), 4096, 2304},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,10 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Engine.h"
 #include "platform/web/WebInputMapper.h"
+#include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 using eng::TouchPhase;
 using eng::Vec2;
@@ -45,6 +48,116 @@ TEST_F(WebInputMapperTest, CssPositionsBecomeDrawablePixelsFromTheBottomLeft) {
         const Vec2 p = m.ToPixels(c.x, c.y);
         EXPECT_NEAR(p.x, c.expected.x, 0.01f);
         EXPECT_NEAR(p.y, c.expected.y, 0.01f);
+    }
+}
+
+// Events a browser may send that no finger made: each leaves the engine's touches finite and whole.
+TEST(WebInputMapperOddEvents, NoPositionIsNaNAndNoFingerIsLeftHeld) {
+    const double nan = std::nan("");
+    struct Step {
+        bool mouse;
+        Phase phase;
+        long id;
+        double x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int fingersDown;     // the mapper's count after the steps
+        bool fingerZero;     // the engine sees finger 0 after the first frame
+        Vec2 lastPosition{}; // finger 0's position after the steps, when seen
+    };
+    const Case cases[] = {
+        {"a NaN start is no touch", {{false, Phase::Start, 7, nan, 10}}, 0, false},
+        {"and its end finds no finger",
+         {{false, Phase::Start, 7, 10, nan}, {false, Phase::Move, 7, 20, 20}, {false, Phase::End, 7, 20, 20}},
+         0,
+         false},
+        {"a NaN move is dropped",
+         {{false, Phase::Start, 7, 100, 100}, {false, Phase::Move, 7, nan, nan}},
+         1,
+         true,
+         {200, 1488}},
+        {"a NaN end ends where the finger was",
+         {{false, Phase::Start, 7, 100, 100}, {false, Phase::Move, 7, 110, 100}, {false, Phase::End, 7, nan, 3}},
+         0,
+         true,
+         {220, 1488}},
+        {"an infinite cancel ends where the finger was",
+         {{false, Phase::Start, 7, 100, 100}, {false, Phase::Cancel, 7, HUGE_VAL, 0}},
+         0,
+         true,
+         {200, 1488}},
+        {"far off is held finite", {{false, Phase::Start, 7, 1e300, -1e300}}, 1, true, {2e6f, 1688 + 2e6f}},
+        {"the same start twice is one finger",
+         {{false, Phase::Start, 7, 100, 100}, {false, Phase::Start, 7, 100, 100}},
+         1,
+         true,
+         {200, 1488}},
+        {"odd ids",
+         {{false, Phase::Start, -1, 1, 1},
+          {false, Phase::Start, LONG_MAX, 2, 2},
+          {false, Phase::Start, LONG_MIN, 3, 3},
+          {false, Phase::End, -1, 1, 1},
+          {false, Phase::End, LONG_MAX, 2, 2},
+          {false, Phase::End, LONG_MIN, 3, 3}},
+         0,
+         true,
+         {2, 1686}},
+        {"an end never started", {{false, Phase::End, 99, 1, 1}, {false, Phase::Cancel, 98, nan, nan}}, 0, false},
+        {"a NaN mouse press is no touch", {{true, Phase::Start, 0, nan, nan}}, 0, false},
+        {"a NaN mouse move is dropped, its release keeps the place",
+         {{true, Phase::Start, 0, 10, 10}, {true, Phase::Move, 0, nan, 1}, {true, Phase::End, 0, nan, nan}},
+         0,
+         true,
+         {20, 1668}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Engine engine;
+        eng::Input& input = engine.GetSystem<eng::Input>();
+        WebInputMapper m(input);
+        m.SetSizes(390.0, 844.0, 780, 1688);
+        bool seen = false;
+        Vec2 position{};
+        auto frame = [&] {
+            engine.Frame(1.0f / 60.0f);
+            for (int i = 0; i < input.TouchCount(); ++i) {
+                const eng::Touch& t = input.GetTouch(i);
+                EXPECT_TRUE(std::isfinite(t.position.x) && std::isfinite(t.position.y));
+                EXPECT_TRUE(std::isfinite(t.deltaPosition.x) && std::isfinite(t.deltaPosition.y));
+            }
+            if (const eng::Touch* t = input.FindTouch(0)) {
+                seen = true;
+                position = t->position;
+            }
+        };
+        for (const Step& s : c.steps) {
+            if (!s.mouse) m.Touch(s.phase, s.id, s.x, s.y);
+            else if (s.phase == Phase::Start) m.MouseDown(0, s.x, s.y);
+            else if (s.phase == Phase::Move) m.MouseMove(s.x, s.y);
+            else m.MouseUp(0, s.x, s.y);
+            frame();
+        }
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(m.FingersDown(), c.fingersDown);
+        EXPECT_EQ(seen, c.fingerZero);
+        if (c.fingerZero) {
+            EXPECT_NEAR(position.x, c.lastPosition.x, 0.01f);
+            EXPECT_NEAR(position.y, c.lastPosition.y, 0.01f);
+        }
+        if (c.fingersDown == 0) EXPECT_EQ(input.TouchCount(), 0);
+    }
+}
+
+TEST(WebInputMapperOddEvents, SizesThatAreNoSizesMapOneToOne) {
+    eng::Engine engine;
+    eng::Input& input = engine.GetSystem<eng::Input>();
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -5.0}) {
+        WebInputMapper m(input);
+        m.SetSizes(bad, bad, 780, 1688);
+        EXPECT_EQ(m.PixelsPerCssX(), 1.0f) << bad;
+        EXPECT_EQ(m.PixelsPerCssY(), 1.0f) << bad;
     }
 }
 

@@ -267,6 +267,32 @@ TEST(SvgTransformParse, GroupsAndUseComposeInTheDocument) {
     EXPECT_EQ(doc.warnings[0], "malformed transform \"matrix(1,0,0,1,0,0\"");
 }
 
+// A few hundred bytes whose <use> of <use> would walk 10^15 elements: refused, not walked.
+TEST(SvgDocumentLimits, UseOfUseThatExplodesIsRefused) {
+    const auto drawing = [](int levels) {
+        std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><defs>)"
+                          R"(<g id="g0"><path d="M0 0 L10 0 L10 10 Z" fill="red"/></g>)";
+        for (int i = 1; i <= levels; ++i) {
+            svg += "<g id=\"g" + std::to_string(i) + "\">";
+            for (int k = 0; k < 10; ++k) svg += "<use xlink:href=\"#g" + std::to_string(i - 1) + "\"/>";
+            svg += "</g>";
+        }
+        return svg + "</defs><use xlink:href=\"#g" + std::to_string(levels) + "\"/></svg>";
+    };
+    const struct {
+        int levels;
+        bool ok;
+        size_t shapes;
+    } cases[] = {{1, true, 10}, {3, true, 1000}, {15, false, 0}};
+    for (const auto& c : cases) {
+        SvgDocument doc;
+        std::string error;
+        EXPECT_EQ(SvgDocument::Parse(drawing(c.levels), doc, error), c.ok) << c.levels << ": " << error;
+        EXPECT_EQ(doc.shapes.size(), c.shapes) << c.levels;
+        if (!c.ok) EXPECT_NE(error.find("expands to more than"), std::string::npos) << error;
+    }
+}
+
 TEST(SvgStyles, CascadeAndPaints) {
     SvgDocument doc;
     std::string error;
