@@ -31,16 +31,47 @@ EM_JS(void, sb_http_send, (uint32_t id, const char* method, const char* url, con
         timedOut = true;
         if (controller) controller.abort();
     }, timeoutMs);
-    var init = {method: UTF8ToString(method), headers: JSON.parse(UTF8ToString(headers)), credentials: 'same-origin'};
+    var verb = UTF8ToString(method);
+    // A followed redirect turns a POST into a GET whose 200 would pass for delivery.
+    var init = {method: verb, headers: JSON.parse(UTF8ToString(headers)), credentials: 'same-origin',
+                redirect: verb === 'GET' ? 'follow' : 'error'};
     if (controller) init.signal = controller.signal;
     if (bodyLength > 0) init.body = HEAPU8.slice(body, body + bodyLength);
     var status = 0;
     var names = {};
+    var tooLong = function() {
+        if (controller) controller.abort();
+        throw new Error('the answer is longer than ' + maxBytes + ' bytes');
+    };
+    // Read at most maxBytes: an endless answer from a peer never fills the memory of the page.
+    var readLimited = function(response) {
+        if (Number(response.headers.get('content-length')) > maxBytes) tooLong();
+        if (!response.body || !response.body.getReader) return response.arrayBuffer();
+        var reader = response.body.getReader();
+        var parts = [], total = 0;
+        var next = function() {
+            return reader.read().then(function(r) {
+                if (r.done) {
+                    var all = new Uint8Array(total), at = 0;
+                    parts.forEach(function(p) { all.set(p, at); at += p.length; });
+                    return all.buffer;
+                }
+                total += r.value.length;
+                if (total > maxBytes) {
+                    reader.cancel();
+                    tooLong();
+                }
+                parts.push(r.value);
+                return next();
+            });
+        };
+        return next();
+    };
     try {
         fetch(UTF8ToString(url), init).then(function(response) {
             status = response.status;
             response.headers.forEach(function(value, name) { names[name.toLowerCase()] = value; });
-            return response.arrayBuffer();
+            return readLimited(response);
         }).then(function(buffer) {
             clearTimeout(timer);
             if (timedOut) return fail(true, 'timed out');

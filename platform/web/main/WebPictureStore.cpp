@@ -110,7 +110,7 @@ EM_JS(void, sb_pictures_delete, (const char* namePtr), {
     tx.oncomplete = function() { P.names = P.names.filter(function(n) { return n !== name; }); };
 });
 
-EM_JS(void, sb_pictures_load, (int id, const char* namePtr, int thumbnail), {
+EM_JS(void, sb_pictures_load, (int id, const char* namePtr, int thumbnail, int maxSide), {
     var P = Module.sbPictures;
     var name = UTF8ToString(namePtr);
     var fail = function() { _sb_pictures_loaded(id, 0, 0, 0); };
@@ -122,6 +122,11 @@ EM_JS(void, sb_pictures_load, (int id, const char* namePtr, int thumbnail), {
         var b = r && (thumbnail ? r.thumb : r.picture);
         if (!(b instanceof Blob)) return fail();
         createImageBitmap(b).then(function(bitmap) {
+            if (!(bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= maxSide && bitmap.height <= maxSide)) {
+                _sb_pictures_loaded(id, 0, bitmap.width, bitmap.height);
+                if (bitmap.close) bitmap.close();
+                return;
+            }
             var canvas = document.createElement("canvas");
             canvas.width = bitmap.width;
             canvas.height = bitmap.height;
@@ -276,30 +281,34 @@ void WebPictureStore::Prune() {
 
 void WebPictureStore::LoadThumbnail(const PictureName& name, ImageDone done) {
     const int id = nextId++;
-    loads[id] = std::move(done);
-    sb_pictures_load(id, name.FileName().c_str(), 1);
+    loads[id] = {name.FileName() + " (thumbnail)", std::move(done)};
+    sb_pictures_load(id, name.FileName().c_str(), 1, kMaxReadSide);
 }
 
 void WebPictureStore::LoadPicture(const PictureName& name, ImageDone done) {
     const int id = nextId++;
-    loads[id] = std::move(done);
-    sb_pictures_load(id, name.FileName().c_str(), 0);
+    loads[id] = {name.FileName(), std::move(done)};
+    sb_pictures_load(id, name.FileName().c_str(), 0, kMaxReadSide);
 }
 
 void WebPictureStore::Loaded(int id, uint8_t* rgba, int width, int height) {
     const auto it = loads.find(id);
-    ImageDone done = it == loads.end() ? ImageDone() : std::move(it->second);
+    Load load = it == loads.end() ? Load() : std::move(it->second);
     if (it != loads.end()) loads.erase(it);
     std::shared_ptr<eng::Texture2D> texture;
-    if (rgba && width > 0 && height > 0) {
+    if (rgba && width > 0 && height > 0 && width <= kMaxReadSide && height <= kMaxReadSide) {
         texture = std::make_shared<eng::Texture2D>(width, height);
         std::copy(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, texture->Pixels().begin());
         texture->Apply();
+    } else if (width > kMaxReadSide || height > kMaxReadSide) {
+        eng::Log::Warning("Pictures: cannot read " + load.name + " in browser storage: it is " + std::to_string(width) +
+                          " x " + std::to_string(height) + " pixels, more than " + std::to_string(kMaxReadSide) +
+                          " a side");
     } else {
-        eng::Log::Warning("Pictures: a picture in browser storage cannot be read");
+        eng::Log::Warning("Pictures: cannot read " + load.name + " in browser storage");
     }
     std::free(rgba);
-    if (done) done(std::move(texture));
+    if (load.done) load.done(std::move(texture));
 }
 
 void WebPictureStore::Export(const PictureName& name, ExportDone done) {

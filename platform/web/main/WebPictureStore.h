@@ -43,7 +43,11 @@ private:
 
     std::vector<PictureName> kept;
     std::vector<Unwritten> unwritten; // the one being put last
-    std::map<int, ImageDone> loads;
+    struct Load {
+        std::string name; // for the log line when it cannot be read
+        ImageDone done;
+    };
+    std::map<int, Load> loads;
     std::map<int, ExportDone> exports;
     int nextId = 1;
     bool listed = false;

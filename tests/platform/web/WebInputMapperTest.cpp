@@ -146,7 +146,9 @@ TEST(WebInputMapperOddEvents, NoPositionIsNaNAndNoFingerIsLeftHeld) {
             EXPECT_NEAR(position.x, c.lastPosition.x, 0.01f);
             EXPECT_NEAR(position.y, c.lastPosition.y, 0.01f);
         }
-        if (c.fingersDown == 0) EXPECT_EQ(input.TouchCount(), 0);
+        if (c.fingersDown == 0) {
+            EXPECT_EQ(input.TouchCount(), 0);
+        }
     }
 }
 

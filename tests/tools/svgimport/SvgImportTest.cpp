@@ -289,7 +289,9 @@ TEST(SvgDocumentLimits, UseOfUseThatExplodesIsRefused) {
         std::string error;
         EXPECT_EQ(SvgDocument::Parse(drawing(c.levels), doc, error), c.ok) << c.levels << ": " << error;
         EXPECT_EQ(doc.shapes.size(), c.shapes) << c.levels;
-        if (!c.ok) EXPECT_NE(error.find("expands to more than"), std::string::npos) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("expands to more than"), std::string::npos) << error;
+        }
     }
 }
 
