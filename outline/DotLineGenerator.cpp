@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -54,6 +55,20 @@ struct Walk {
     }
 };
 
+// Mesh::RecalculateBounds' running minimum and maximum, one vertex at a time.
+struct Bounds {
+    Vec3 min{}, max{};
+    bool any = false;
+    void Take(Vec3 p) {
+        if (!any) {
+            min = max = p;
+            any = true;
+        }
+        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    }
+};
+
 } // namespace
 
 void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float spacing) {
@@ -77,11 +92,14 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
         for (size_t i = 0; i < 6; ++i) indices[k * 6 + i] = tri[i];
     }
 
+    // The bounds as Mesh::RecalculateBounds finds them: every vertex in order
+    // (a dot not placed keeps four zero vertices), worked out while placing.
+    Bounds bounds;
+    size_t placed = 0;
     if (points.size() >= 2 && spacing > 0.0f && std::isfinite(spacing)) {
         const float r = radius;
         Walk walk{points};
         walk.Enter(0);
-        size_t placed = 0;
         bool over = false;
         // Stops at the last dot: on a segment of more than 2^24 spacings the
         // float walk stops advancing and would never reach the end.
@@ -93,6 +111,7 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
                 vertices[v + 1] = {c.x - r, c.y + r, 0.0f};
                 vertices[v + 2] = {c.x + r, c.y - r, 0.0f};
                 vertices[v + 3] = {c.x + r, c.y + r, 0.0f};
+                for (size_t i = 0; i < 4; ++i) bounds.Take(vertices[v + i]);
                 uvs[v] = {0.0f, 0.0f};
                 uvs[v + 1] = {0.0f, 1.0f};
                 uvs[v + 2] = {1.0f, 0.0f};
@@ -103,11 +122,13 @@ void DotLineGenerator::Generate(std::span<const Vec2> points, int count, float s
     } else if (dots > 0) {
         eng::Log::Warning("DotLineGenerator: needs two points and a positive spacing on " + gameObject().name);
     }
+    if (placed < dots) bounds.Take(Vec3{}); // once is enough: a min or max taken again keeps its value
 
     // The previous mesh goes as soon as the filter lets go of it.
     auto mesh = std::make_shared<eng::Mesh>();
-    mesh->SetVertices(vertices);
-    mesh->SetUVs(uvs);
-    mesh->SetTriangles(indices);
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetUVs(std::move(uvs));
+    mesh->SetTriangles(std::move(indices), false);
+    if (bounds.any) mesh->SetBounds(bounds.min, bounds.max);
     filter->mesh = std::move(mesh);
 }

@@ -56,6 +56,22 @@ void Mesh::SetTriangles(std::span<const uint32_t> idx, bool calculateBounds) {
     ++version;
 }
 
+void Mesh::SetVertices(std::vector<Vec3>&& v) {
+    vertices = std::move(v);
+    ++version;
+}
+
+void Mesh::SetUVs(std::vector<Vec2>&& uv) {
+    uvs = std::move(uv);
+    ++version;
+}
+
+void Mesh::SetTriangles(std::vector<uint32_t>&& idx, bool calculateBounds) {
+    indices = std::move(idx);
+    if (calculateBounds) RecalculateBounds();
+    ++version;
+}
+
 void Mesh::RecalculateBounds() {
     if (vertices.empty()) {
         boundsMin = boundsMax = {};

@@ -30,6 +30,10 @@ public:
     void SetUVs(std::span<const Vec2> uv);
     void SetColors(std::span<const Color> c);
     void SetTriangles(std::span<const uint32_t> indices, bool calculateBounds = true);
+    // The same, taking the vector's storage instead of copying it.
+    void SetVertices(std::vector<Vec3>&& v);
+    void SetUVs(std::vector<Vec2>&& uv);
+    void SetTriangles(std::vector<uint32_t>&& indices, bool calculateBounds = true);
     // The positions, to change in place (counts as a change; the bounds stay as they were).
     std::span<Vec3> EditVertices() {
         ++version;

@@ -67,6 +67,9 @@ TEST_F(LineMeshTest, DotsSitAtEvenArcLengthSteps) {
         // The float walk cannot advance on a segment of 2^30 spacings: once `count`
         // dots are placed the generator stops (it once looped forever here).
         {"a segment of a billion spacings", {{0, 0}, {1e9f, 0}}, 3, 1, {{1, 0}, {2, 0}, {3, 0}}},
+        // Below and left of the origin: the empty dots' zeros reach into the bounds.
+        {"empty dots away from the origin", {{-10, -10}, {-7, -10}}, 4, 2, {{-8, -10}, {-7, -10}}},
+        {"no dots", {{0, 0}, {5, 0}}, 0, 2, {}},
     };
     for (const DotCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +98,12 @@ TEST_F(LineMeshTest, DotsSitAtEvenArcLengthSteps) {
             EXPECT_NEAR(centre.x, c.centres[k].x, 1e-4f);
             EXPECT_NEAR(centre.y, c.centres[k].y, 1e-4f);
         }
+        // The bounds are the ones the mesh itself would find over the vertices.
+        eng::Mesh same;
+        same.SetVertices(std::span<const Vec3>(mesh.Vertices()));
+        same.RecalculateBounds();
+        EXPECT_EQ(mesh.BoundsMin(), same.BoundsMin());
+        EXPECT_EQ(mesh.BoundsMax(), same.BoundsMax());
     }
 }
 
