@@ -552,7 +552,7 @@ void Script::UpdateLineMode() {
 
     if (!drawingTouch) {
         drawSpeed = kReleaseDrawSpeed;
-        if (!outlineCompleted && !pencil->isLifting) pencil->Lift(outline->GetCurrentPosition());
+        if (!outlineCompleted && !pencil->IsLifting()) pencil->Lift(outline->GetCurrentPosition());
         if (checkOutlineDrawMatch) {
             checkOutlineDrawMatch = false;
             JudgeRelease();
@@ -560,7 +560,7 @@ void Script::UpdateLineMode() {
         return;
     }
     if (outlineCompleted) return;
-    if (pencil->contactPaper) {
+    if (pencil->ContactPaper()) {
         const float t = GetEngine().time.deltaTime;
         drawSpeed = std::min(drawSpeed + kDrawAcceleration * t, kMaxDrawSpeed);
         const float d = t * drawSpeed;
@@ -586,7 +586,7 @@ void Script::UpdateLineMode() {
             Vibrate();
             vibrateOnPecilContact = false;
         }
-    } else if (!pencil->isDropping) {
+    } else if (!pencil->IsDropping()) {
         pencil->Drop(outline->GetCurrentPosition());
     }
 }

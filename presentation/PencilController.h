@@ -26,7 +26,6 @@ public:
     static constexpr float kAngleDuration = 0.5f; // SetAngle
     static constexpr float kColorModeScale = 1.35f;
 
-    eng::Color color{};
     // --- editor ---
     eng::Ref<eng::GameObject> translationPivot; // moved for every change of position; scaled by the draw mode
     eng::Ref<eng::GameObject> rotationPivot;    // below it: turned about z; its right axis is the lift direction
@@ -39,11 +38,6 @@ public:
     eng::Ref<eng::Camera> viewCamera;
     eng::Ref<eng::GameObject> body; // under the rotation pivot, tip to eraser along its up axis
     float bodyLength = 0.0f;        // world units at scale 1
-
-    eng::Tween liftDropTween;  // drop, lift, hide or start move; inactive when none runs
-    bool contactPaper = false; // down on the paper: line drawing advances only then
-    bool isDropping = false;
-    bool isLifting = false;
 
     void SetStartPositionAndRotation(eng::Vec2 targetPosition, float angle, float duration, bool offset);
     void Drop(eng::Vec2 targetPosition);
@@ -58,6 +52,13 @@ public:
     void OnColorDrawOn();
     void OnColorDrawOff();
 
+    // --- state, read only: changed by the calls above and their tweens ---
+    eng::Color GetColor() const { return color; }
+    // Drop, lift, hide or start move; inactive when none runs.
+    const eng::Tween& LiftDropTween() const { return liftDropTween; }
+    bool ContactPaper() const { return contactPaper; } // down on the paper: line drawing advances only then
+    bool IsDropping() const { return isDropping; }
+    bool IsLifting() const { return isLifting; }
     bool IsColorDrawSFXPlaying() const { return isColorDrawSFXPlaying; }
     // The body's turn under the rotation pivot it is heading for (degrees).
     float LeanTarget() const { return leanTarget; }
@@ -73,6 +74,11 @@ private:
     bool LeanFits(eng::Vec2 tip, float lean, float margin) const;
     void ChooseLean(eng::Vec2 tip);
 
+    eng::Color color{};
+    eng::Tween liftDropTween;
+    bool contactPaper = false;
+    bool isDropping = false;
+    bool isLifting = false;
     bool isColorDrawSFXPlaying = false;
     bool leanKnown = false;
     float authoredLean = 0.0f;

@@ -274,7 +274,7 @@ TEST_F(PlayFixture, OutlinesAreMadeCurrentInTurnAndTheDecorComesWithColouring) {
     EXPECT_TRUE(s.startLineMark->gameObject().ActiveSelf());
     EXPECT_EQ(s.startLineMark->transform().localPosition.XY(), s.MasterOutlineInstances()[0]->GetStartPosition());
     EXPECT_EQ(s.endLineMark->transform().localPosition.XY(), s.MasterOutlineInstances()[0]->GetEndPosition());
-    EXPECT_EQ(s.pencilInstance->color, eng::Color::Black());
+    EXPECT_EQ(s.pencilInstance->GetColor(), eng::Color::Black());
     EXPECT_FALSE(s.DecorSpriteRenderers()[0]->gameObject().ActiveSelf());
     EXPECT_FALSE(s.DecorOutlines()[0]->gameObject().ActiveSelf());
     EXPECT_TRUE(s.DecorOutlines()[0]->IsCompleted()) << "decor lines come finished";
@@ -301,7 +301,7 @@ TEST_F(PlayFixture, PickingAColourReadiesThePencilAndThePaint) {
     ASSERT_TRUE(player->Tap(Scene().colorButtons[1].Get()));
     Script& s = Controller();
     const eng::Color green{0, 1, 0, 1};
-    EXPECT_EQ(s.pencilInstance->color, green);
+    EXPECT_EQ(s.pencilInstance->GetColor(), green);
     EXPECT_EQ(s.colorDrawMaterial->GetColor(kColorId), green);
     EXPECT_EQ(s.textureDrawMaterial->GetColor(kColorId), green);
     EXPECT_FLOAT_EQ(s.pencilInstance->translationPivot->transform.localScale.x, 1.35f);

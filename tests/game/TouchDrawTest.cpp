@@ -34,7 +34,7 @@ protected:
     // Holds a finger down until the pencil lands on the paper.
     void HoldUntilContact() {
         harness->TouchDown(0, {360, 700});
-        ASSERT_TRUE(harness->RunUntil([this] { return Pencil().contactPaper; }, 2.0f));
+        ASSERT_TRUE(harness->RunUntil([this] { return Pencil().ContactPaper(); }, 2.0f));
     }
     void HoldUntilDrawn(float drawn) {
         HoldUntilContact();
@@ -147,8 +147,8 @@ TEST_F(LineModeTest, FingerOnAControlCountsAsNoTouch) {
     const Vec2 onBack = ScriptedPlayer::ScreenCenter(*Scene().backButton);
     harness->TouchDown(0, onBack);
     Step(30);
-    EXPECT_FALSE(Pencil().isDropping);
-    EXPECT_FALSE(Pencil().contactPaper);
+    EXPECT_FALSE(Pencil().IsDropping());
+    EXPECT_FALSE(Pencil().ContactPaper());
     EXPECT_EQ(Outline().GetDrawLength(), 0.0f);
     EXPECT_EQ(Controller().DrawSpeed(), Script::kReleaseDrawSpeed);
 }

@@ -108,7 +108,7 @@ TEST_F(FactoriesTest, ThePencilIsWiredAsTheControllerExpects) {
 
     pencil->Drop({0.0f, 0.0f});
     Run(0.35f);
-    EXPECT_TRUE(pencil->contactPaper);
+    EXPECT_TRUE(pencil->ContactPaper());
     EXPECT_TRUE(pencil->lineSFX->isPlaying());
 }
 

@@ -57,9 +57,9 @@ protected:
     bool LinePlaying() { return pencil->lineSFX->isPlaying(); }
     bool ColorPlaying() { return pencil->colorSFX->isPlaying(); }
     void ExpectFlags(bool contact, bool dropping, bool lifting) {
-        EXPECT_EQ(pencil->contactPaper, contact);
-        EXPECT_EQ(pencil->isDropping, dropping);
-        EXPECT_EQ(pencil->isLifting, lifting);
+        EXPECT_EQ(pencil->ContactPaper(), contact);
+        EXPECT_EQ(pencil->IsDropping(), dropping);
+        EXPECT_EQ(pencil->IsLifting(), lifting);
     }
 
     Engine engine;
@@ -90,12 +90,12 @@ TEST_F(PencilTest, ADropLiftedWithinItsTimeNeverTouchesThePaper) {
     pencil->Drop({10.0f, 20.0f});
     for (int i = 0; i < 10; ++i) {
         engine.Frame(kDt);
-        ASSERT_FALSE(pencil->contactPaper);
+        ASSERT_FALSE(pencil->ContactPaper());
     }
     pencil->Lift({12.0f, 18.0f});
     for (int i = 0; i < 40; ++i) {
         engine.Frame(kDt);
-        ASSERT_FALSE(pencil->contactPaper) << "the cancelled drop never completes";
+        ASSERT_FALSE(pencil->ContactPaper()) << "the cancelled drop never completes";
         ASSERT_FALSE(LinePlaying());
     }
     ExpectFlags(false, false, true);
@@ -139,7 +139,7 @@ TEST_F(PencilTest, StartPositionAndRotation) {
         if (c.duration == 0.0f) {
             ExpectNear(pencil->GetPosition(), c.expectedAtEnd);
             EXPECT_NEAR(Rotation().localRotation.ZDegrees(), c.angle, 1e-3f);
-            EXPECT_FALSE(pencil->liftDropTween.IsActive()) << "nothing to animate";
+            EXPECT_FALSE(pencil->LiftDropTween().IsActive()) << "nothing to animate";
         } else {
             ExpectNear(pencil->GetPosition(), {0.0f, 0.0f});
             Run(c.duration + 2 * kDt);
@@ -221,7 +221,7 @@ TEST_F(PencilTest, ModeScalesTheTranslationPivot) {
 TEST_F(PencilTest, ColourTintsTheTip) {
     const Color c{0.9f, 0.2f, 0.1f, 1.0f};
     pencil->SetColor(c);
-    EXPECT_EQ(pencil->color, c);
+    EXPECT_EQ(pencil->GetColor(), c);
     EXPECT_EQ(pencil->tipRenderer->GetColor(), c);
 }
 
