@@ -2,6 +2,7 @@
 #include "engine/app/MainThreadQueue.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/store/FileQueueBackend.h"
 #include "sdk/HttpRemoteConfig.h"
 #include "sdk/Scheduler.h"
 #include "sdk/WallClock.h"
@@ -25,7 +26,10 @@ std::string SecondsText(double s) {
 } // namespace
 
 CollectorDelivery::CollectorDelivery(Options o, std::shared_ptr<HttpClient> c)
-    : options(std::move(o)), client(std::move(c)), queue(options.queueFile, options.limits, options.name) {
+    : options(std::move(o)), client(std::move(c)),
+      queue(options.queueBackend ? options.queueBackend()
+                                 : std::make_unique<eng::FileQueueBackend>(options.queueFile, options.name + " queue"),
+            options.limits, options.name) {
     // What an earlier run left goes out with the first record of this one: the services
     // start before the engine, whose frames carry the timers.
 }
@@ -79,6 +83,7 @@ void CollectorDelivery::Flush(double maxSeconds) {
     while ((queue.Count() > 0 || inFlight) && std::chrono::steady_clock::now() < end) {
         if (!inFlight) {
             if (failures > failuresBefore || (options.online && !options.online())) break;
+            if (options.mayDeliver && !options.mayDeliver()) break;
             Send();
         }
         eng::MainThreadQueue::Drain();
@@ -102,6 +107,16 @@ void CollectorDelivery::Send() {
     }
     if (paused) eng::Log::Info(options.name + " delivery: online again");
     paused = false;
+    if (options.mayDeliver && !options.mayDeliver()) {
+        if (!yielding)
+            eng::Log::Info(options.name + " delivery: another instance delivers (" + std::to_string(queue.Count()) +
+                           " record(s) kept)");
+        yielding = true;
+        Schedule(kOfflinePollSeconds);
+        return;
+    }
+    if (yielding) eng::Log::Info(options.name + " delivery: this instance delivers again");
+    yielding = false;
     const auto batch = queue.Oldest(options.batchRecords, options.batchBytes);
     HttpRequest request;
     request.method = "POST";

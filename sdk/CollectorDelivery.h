@@ -27,6 +27,8 @@ public:
         std::string name; // whose records, in log lines ("Analytics")
         std::string url;
         std::string queueFile;
+        // Where the queue is kept instead of queueFile (the page's storage).
+        std::function<std::unique_ptr<eng::QueueBackend>()> queueBackend;
         RecordQueue::Limits limits;
         size_t batchRecords = 500;
         size_t batchBytes = 1024 * 1024;
@@ -35,6 +37,8 @@ public:
         std::string sessionId;        // one per start of the game
         std::string idPrefix;         // keeps the ids of two deliveries in one session apart
         std::function<bool()> online; // unset means always online
+        // False while another instance delivers the same queue (another tab of the page); unset means always.
+        std::function<bool()> mayDeliver;
     };
 
     CollectorDelivery(Options options, std::shared_ptr<HttpClient> client);
@@ -71,6 +75,7 @@ private:
     bool timerPending = false;
     bool inFlight = false;
     bool paused = false;
+    bool yielding = false;
     bool flushing = false;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -1,151 +1,51 @@
 #include "sdk/RecordQueue.h"
 #include "engine/core/Log.h"
+#include "engine/store/FileQueueBackend.h"
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace sdk {
 
-namespace {
+RecordQueue::RecordQueue(std::string file, Limits l, std::string n)
+    : RecordQueue(std::make_unique<eng::FileQueueBackend>(std::move(file), n + " queue"), l, n) {}
 
-constexpr size_t kCompactBytes = 64 * 1024;
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
-}
-
-// Writes a whole file under a temporary name and renames it over path.
-bool ReplaceFile(const std::string& path, std::string_view data) {
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-size_t LineBytes(const RecordQueue::Record& r) { return r.id.size() + r.text.size() + 2; }
-
-} // namespace
-
-RecordQueue::RecordQueue(std::string f, Limits l, std::string n) : file(std::move(f)), limits(l), name(std::move(n)) {
-    std::error_code ec;
-    const std::filesystem::path p(file);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+RecordQueue::RecordQueue(std::unique_ptr<eng::QueueBackend> b, Limits l, std::string n)
+    : backend(std::move(b)), limits(l), name(std::move(n)) {
     Load();
 }
 
-RecordQueue::~RecordQueue() {
-    if (fd >= 0) ::close(fd);
-}
+RecordQueue::~RecordQueue() = default;
 
 void RecordQueue::Load() {
-    std::string doneId = ReadAll(file + ".done");
-    while (!doneId.empty() && (doneId.back() == '\n' || doneId.back() == '\r')) doneId.pop_back();
-    const std::string text = ReadAll(file);
-    std::vector<Record> lines;
-    size_t skipped = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos) { // cut short by a crash while it was written
-            ++skipped;
-            break;
-        }
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        const size_t tab = line.find('\t');
-        if (tab == 0 || tab == std::string_view::npos) {
-            ++skipped;
-            continue;
-        }
-        lines.push_back({0, std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+    const auto isObject = [](const eng::QueueBackend::Entry& e) {
+        const auto j = nlohmann::json::parse(e.text, nullptr, false);
+        return !j.is_discarded() && j.is_object();
+    };
+    eng::QueueBackend::Loaded loaded = backend->Load(isObject);
+    for (auto& e : loaded.entries) {
+        bytes += e.text.size();
+        records.push_back({nextOrdinal++, std::move(e.id), std::move(e.text)});
     }
-    size_t first = 0;
-    if (!doneId.empty())
-        for (size_t i = lines.size(); i-- > 0;)
-            if (lines[i].id == doneId) {
-                first = i + 1;
-                break;
-            }
-    for (size_t i = first; i < lines.size(); ++i) {
-        lines[i].ordinal = nextOrdinal++;
-        bytes += lines[i].text.size();
-        records.push_back(std::move(lines[i]));
+    if (loaded.unreadable)
+        eng::Log::Warning(name + " queue: " + backend->Describe() + ": " + std::to_string(loaded.unreadable) +
+                          " unreadable line(s) left out" +
+                          (loaded.keptAside.empty() ? "" : "; kept aside as " + loaded.keptAside));
+    std::string lastDropped;
+    size_t dropping = 0;
+    while (!records.empty() && (records.size() > limits.maxRecords || bytes > limits.maxBytes)) {
+        lastDropped = records.front().id;
+        ++dropping;
+        DropOldest();
     }
-    const size_t before = records.size();
-    while (!records.empty() && (records.size() > limits.maxRecords || bytes > limits.maxBytes)) DropOldest();
-    if (skipped)
-        eng::Log::Warning(name + " queue: " + file + ": " + std::to_string(skipped) + " unreadable line(s) left out");
-    if (first > 0 || skipped > 0 || records.size() != before) Rewrite();
+    if (dropping) backend->Forget(dropping, lastDropped, false);
     if (!records.empty())
         eng::Log::Info(name + " queue: " + std::to_string(records.size()) +
                        " record(s) from an earlier run wait for delivery");
-    if (fd < 0 && !failed) {
-        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            failed = true;
-            eng::Log::Error(name + " queue: cannot open " + file + "; records are kept in memory only");
-        }
-    }
-}
-
-void RecordQueue::Rewrite() {
-    std::string data;
-    data.reserve(bytes + records.size() * 40);
-    for (const auto& r : records) data.append(r.id).append(1, '\t').append(r.text).append(1, '\n');
-    if (!ReplaceFile(file, data)) {
-        eng::Log::Error(name + " queue: cannot rewrite " + file);
-        return;
-    }
-    doneInFile = 0;
-    if (fd >= 0) ::close(fd);
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    failed = fd < 0;
-}
-
-void RecordQueue::WriteDone(const std::string& id) {
-    if (!id.empty() && !ReplaceFile(file + ".done", id + "\n"))
-        eng::Log::Error(name + " queue: cannot write " + file + ".done; delivered records may be sent again");
-}
-
-void RecordQueue::Append(const Record& r) {
-    if (fd < 0) return;
-    std::string line;
-    line.reserve(LineBytes(r));
-    line.append(r.id).append(1, '\t').append(r.text).append(1, '\n');
-    // One write per line: a kill leaves the line whole or cut short, never interleaved.
-    if (!WriteAll(fd, line)) {
-        eng::Log::Error(name + " queue: writing " + file + " failed; records are kept in memory only");
-        ::close(fd);
-        fd = -1;
-        failed = true;
-    }
 }
 
 void RecordQueue::DropOldest() {
     const Record& r = records.front();
     bytes -= r.text.size();
-    doneInFile += LineBytes(r);
     ++dropped;
     if (dropped == 1 || dropped % 100 == 0)
         eng::Log::Warning(name + " queue: full (" + std::to_string(limits.maxRecords) + " records or " +
@@ -156,7 +56,9 @@ void RecordQueue::DropOldest() {
 
 void RecordQueue::Push(std::string id, std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
     std::replace(id.begin(), id.end(), '\n', '_');
+    std::replace(id.begin(), id.end(), '\r', '_');
     std::replace(id.begin(), id.end(), '\t', '_');
     if (id.empty() || text.size() > limits.maxBytes) {
         eng::Log::Warning(name + " queue: a record of " + std::to_string(text.size()) + " bytes" +
@@ -165,14 +67,16 @@ void RecordQueue::Push(std::string id, std::string text) {
         return;
     }
     std::string lastDropped;
+    size_t dropping = 0;
     while (!records.empty() && (records.size() >= limits.maxRecords || bytes + text.size() > limits.maxBytes)) {
         lastDropped = records.front().id;
+        ++dropping;
         DropOldest();
     }
-    if (!lastDropped.empty()) WriteDone(lastDropped);
+    if (dropping) backend->Forget(dropping, lastDropped, false);
     records.push_back({nextOrdinal++, std::move(id), std::move(text)});
     bytes += records.back().text.size();
-    Append(records.back());
+    backend->Append({records.back().id, records.back().text});
 }
 
 std::vector<const RecordQueue::Record*> RecordQueue::Oldest(size_t count, size_t maxBytes) const {
@@ -188,17 +92,14 @@ std::vector<const RecordQueue::Record*> RecordQueue::Oldest(size_t count, size_t
 
 void RecordQueue::DoneThrough(uint64_t ordinal) {
     std::string last;
+    size_t count = 0;
     while (!records.empty() && records.front().ordinal <= ordinal) {
-        const Record& r = records.front();
-        bytes -= r.text.size();
-        doneInFile += LineBytes(r);
-        last = r.id;
+        bytes -= records.front().text.size();
+        last = records.front().id;
+        ++count;
         records.pop_front();
     }
-    if (last.empty()) return;
-    WriteDone(last);
-    // Rewriting costs what is left; do it once at least as much is done, so it stays cheap overall.
-    if (doneInFile > kCompactBytes && doneInFile >= bytes) Rewrite();
+    if (count) backend->Forget(count, last, true);
 }
 
 } // namespace sdk

@@ -78,7 +78,8 @@ eng::NetworkReachability Services::InternetReachability() {
 
 void Services::SetReachabilitySource(ReachabilitySource source) { TheHub().reachability = source; }
 
-void Services::StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder) {
+void Services::StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder,
+                          DeliveryQueue deliveryQueue) {
     Hub& hub = TheHub();
     hub.deployment = settings;
     hub.reachability = settings.reachability;
@@ -90,6 +91,8 @@ void Services::StartLocal(const DeploymentSettings& settings, const std::string&
         d.name = "Analytics";
         d.url = settings.analytics.collectorUrl;
         d.queueFile = (std::filesystem::path(userDataFolder) / kDeliveryQueueFile).string();
+        d.queueBackend = std::move(deliveryQueue.backend);
+        d.mayDeliver = std::move(deliveryQueue.mayDeliver);
         d.limits.maxRecords = static_cast<size_t>(settings.delivery.queueMaxRecords);
         d.limits.maxBytes = static_cast<size_t>(settings.delivery.queueMaxBytes);
         d.batchRecords = static_cast<size_t>(settings.delivery.batchRecords);

@@ -1,10 +1,12 @@
 #pragma once
 #include "engine/app/NetworkReachability.h"
+#include "engine/store/QueueBackend.h"
 #include "sdk/AdMediation.h"
 #include "sdk/AnalyticsService.h"
 #include "sdk/AttributionService.h"
 #include "sdk/DeploymentSettings.h"
 #include "sdk/RemoteConfigService.h"
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +32,16 @@ public:
     static bool IsOnline() { return InternetReachability() != eng::NetworkReachability::NotReachable; }
     static void SetReachabilitySource(ReachabilitySource source);
 
+    // Where records wait for the collector instead of the queue file, and whether
+    // this instance may deliver them now (the page: browser storage, one tab).
+    struct DeliveryQueue {
+        std::function<std::unique_ptr<eng::QueueBackend>()> backend;
+        std::function<bool()> mayDeliver;
+    };
+
     // Installs the local stand-ins; their record files go to userDataFolder.
-    static void StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder);
+    static void StartLocal(const DeploymentSettings& settings, const std::string& userDataFolder,
+                           DeliveryQueue deliveryQueue = {});
     static void StartLocal(const std::string& deploymentPath, const std::string& userDataFolder);
     // Before the program ends: records still queued for a collector get up to
     // maxSeconds to go; the rest wait for the next start.
