@@ -18,6 +18,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
+const http = require('http');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
 const { PNG } = require('pngjs');
@@ -34,8 +35,9 @@ function args() {
     if (a[i] === '--page') out.page = a[++i];
     else if (a[i] === '--out') out.out = a[++i];
     else if (a[i] === '--server') out.server = a[++i];
+    else if (a[i] === '--only') out.only = a[++i];
   }
-  if (!out.page || !out.out) throw new Error('usage: node e2e.js --page DIR --out DIR [--server serve_page.py]');
+  if (!out.page || !out.out) throw new Error('usage: node e2e.js --page DIR --out DIR [--server serve_page.py] [--only queue]');
   return out;
 }
 
@@ -485,6 +487,12 @@ async function main() {
   const figures = { payload: payload(opts.page) };
   const logs = [];
   try {
+    if (opts.only === 'queue') {
+      await queueAcrossReload(browser, url, shots, logs);
+      fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
+      console.log('web e2e (queue only): analytics queued while the collector was down outlived a reload and arrived once');
+      return;
+    }
     const context = await browser.newContext(PHONE);
     // The vibration motor, as the page sees it.
     await context.addInitScript(() => {
@@ -715,6 +723,7 @@ async function main() {
     await context.close();
 
     await oneGamePerProfile(browser, url, shots, logs);
+    await queueAcrossReload(browser, url, shots, logs);
     await checkRemoteValues(browser, url);
     await sideways(browser, url, shots, figures);
     await letterboxed(browser, url, shots, figures);
@@ -728,7 +737,8 @@ async function main() {
   fs.writeFileSync(path.join(opts.out, 'console.log'), logs.join('\n') + '\n');
   fs.writeFileSync(path.join(opts.out, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
   console.log('web e2e: installed and offline, level 1 won with touches through a lost context, progress restored, its picture kept, shown and saved; ' +
-    'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both; sideways and wide screens');
+    'a second tab took the game over, the first stopped writing, a tab killed after two wins kept both; ' +
+    'analytics queued while the collector was down outlived a reload and arrived once; sideways and wide screens');
   console.log(JSON.stringify(figures, null, 2));
   console.log('screenshots in ' + opts.out);
 }
@@ -811,6 +821,121 @@ async function oneGamePerProfile(browser, url, shots, logs) {
   check(s.level === 4 && (await tabState(c.page)) === 'playing', 'a tab killed after two wins kept both', s.level);
   await c.page.screenshot({ path: shots('12-after-crash.png') });
   await context.close();
+}
+
+// --- the analytics queue across a reload ---
+// A collector stub on its own loopback port (so the page's POSTs are
+// cross-origin, as a real collector's are): while down it cuts every
+// connection; up, it answers CORS and takes newline-delimited records.
+function collectorStub() {
+  const stub = { up: false, refused: 0, accepted: [], server: null, url: null };
+  stub.server = http.createServer((req, res) => {
+    if (!stub.up) {
+      ++stub.refused;
+      req.socket.destroy();
+      return;
+    }
+    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST',
+      'Access-Control-Allow-Headers': 'Content-Type' };
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, cors);
+      res.end();
+      return;
+    }
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      for (const line of body.split('\n')) if (line) stub.accepted.push(JSON.parse(line));
+      res.writeHead(200, cors);
+      res.end('ok');
+    });
+  });
+  return new Promise((resolve) => stub.server.listen(0, '127.0.0.1', () => {
+    stub.url = 'http://127.0.0.1:' + stub.server.address().port + '/collect';
+    resolve(stub);
+  }));
+}
+
+// The records waiting in the page's storage, oldest first: [{key, id, record}].
+function storedQueue(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      const m = /^sketchbloom\.queue\.(\d+)$/.exec(key);
+      if (!m) continue;
+      const value = localStorage.getItem(key);
+      const tab = value.indexOf('\t');
+      out.push({ n: Number(m[1]), key, id: value.slice(0, tab), record: JSON.parse(value.slice(tab + 1)) });
+    }
+    return out.sort((a, b) => a.n - b.n);
+  });
+}
+
+// Level 1 is won while the collector is down; its records are in localStorage,
+// not in the page's memory file system, so a reload keeps them. A second tab,
+// which does not have the game, holds off. Then the collector answers: every
+// kept record arrives once, and the storage empties.
+async function queueAcrossReload(browser, url, shots, logs) {
+  const stub = await collectorStub();
+  const context = await browser.newContext(PHONE);
+  await context.addInitScript((u) => { window.sbCollectorUrl = u; }, stub.url);
+  const lines = { A: [], B: [] };
+  const open = async (name) => {
+    const page = await context.newPage();
+    page.on('console', (m) => { lines[name].push(m.text()); logs.push(`[queue ${name}] [${m.type()}] ${m.text()}`); });
+    page.on('pageerror', (e) => logs.push(`[queue ${name}] [pageerror] ${e.message}`));
+    await page.goto(url);
+    return { page, player: new Player(page, await context.newCDPSession(page)) };
+  };
+  const seen = (name, text) => lines[name].some((l) => l.includes(text));
+  try {
+    const a = await open('A');
+    await a.player.waitFor('the page with a collector', (st) => st.ready, 40);
+    check(seen('A', 'analytics and attribution records go to ' + stub.url), 'the page sends to the collector it was given');
+    check((await a.player.playLevel()) === 1, 'level 1 is won while the collector is down');
+    await a.player.waitFor('a failed delivery', () => stub.refused > 0 && seen('A', 'Analytics delivery: POST'), 30);
+    const before = await storedQueue(a.page);
+    const finish = before.find((q) => q.record.name === 'level_status' &&
+      JSON.parse(q.record.parameters).action_name === '_finish');
+    check(finish && JSON.parse(finish.record.parameters).level === '1', 'the win of level 1 waits in localStorage',
+      before.map((q) => q.record.name));
+    check(before.every((q) => q.id === q.record.record_id), 'each key holds its record under its id');
+
+    await a.page.reload();
+    await a.player.waitFor('the page after the reload', (st) => st.ready, 40);
+    const afterReload = await storedQueue(a.page);
+    const keptIds = new Set(afterReload.map((q) => q.id));
+    check(before.every((q) => keptIds.has(q.id)), 'the reload keeps every queued record',
+      { before: before.map((q) => q.id), after: [...keptIds] });
+    check(seen('A', 'record(s) from an earlier run wait for delivery'), 'the reloaded page says it has them');
+
+    // A second tab loads the same queue but shows the notice: it must not deliver.
+    const b = await open('B');
+    await b.page.waitForFunction(() => window.sbTabState && window.sbTabState() === 'elsewhere', null, { timeout: 10000 });
+    await b.player.waitFor('the second tab to hold off', () => seen('B', 'Analytics delivery: another instance delivers'), 30);
+
+    stub.up = true;
+    await a.player.waitFor('the collector to have every kept record', () => {
+      const got = new Set(stub.accepted.map((r) => r.record_id));
+      return before.every((q) => got.has(q.id));
+    }, 60);
+    await a.page.waitForFunction(() => !Object.keys(localStorage).some((k) => /^sketchbloom\.queue\.\d+$/.test(k)),
+      null, { timeout: 30000 });
+    const count = {};
+    for (const r of stub.accepted) count[r.record_id] = (count[r.record_id] || 0) + 1;
+    const twice = Object.keys(count).filter((id) => count[id] > 1);
+    check(twice.length === 0, 'every record arrives once', twice);
+    const won = stub.accepted.find((r) => r.record_id === finish.id);
+    check(won && won.name === 'level_status' && JSON.parse(won.parameters).level === '1',
+      'the collector has the win of level 1 from before the reload', won);
+    check(!seen('B', 'Analytics delivery: POST') && !seen('B', 'this instance delivers again'),
+      'the tab without the game never posted');
+    await a.page.screenshot({ path: shots('16-queue-delivered.png') });
+  } finally {
+    await context.close();
+    stub.server.close();
+  }
 }
 
 // A phone on its side: the notice over the paused game; upright again (with a
