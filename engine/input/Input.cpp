@@ -2,6 +2,7 @@
 #include "engine/core/Check.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
+#include <cmath>
 #include <string>
 
 namespace eng {
@@ -20,6 +21,16 @@ Input::Input(Engine& /*engine*/) {
 Input& Input::Get() { return Engine::Current().GetSystem<Input>(); }
 
 void Input::QueueTouch(int fingerId, TouchEvent event, Vec2 position) {
+    // A position that is no number (a platform's fault) is no place to come down
+    // or move to; an up or cancel there still ends the finger, where it was.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        if (event == TouchEvent::Down || event == TouchEvent::Move) return;
+        const Touch* t = FindTouch(fingerId);
+        position = t ? t->position : Vec2{};
+        for (const QueuedTouch& q : queue)
+            if (q.fingerId == fingerId && q.event != TouchEvent::Up && q.event != TouchEvent::Cancel)
+                position = q.position;
+    }
     if (event == TouchEvent::Move) {
         // Several moves between two frames only matter as the last one.
         for (size_t i = queue.size(); i-- > 0;) {

@@ -172,11 +172,13 @@ bool ScriptedPlayer::ColorCurrentArea(int colorIndex) {
     if (!Wait(
             [this, script, colorButton] {
                 if (Active(Scene()->ratePopup.Get())) AnswerRatePopup();
-                return script && script->CurrentDrawMode() == DrawMode::Color && IsTappable(colorButton.Get());
+                // Drawing already enabled: a colour was picked by an earlier touch, go on with it.
+                return script && script->CurrentDrawMode() == DrawMode::Color &&
+                       (IsTappable(colorButton.Get()) || script->CanDraw());
             },
             15.0f, "the colour buttons"))
         return false;
-    if (!Tap(colorButton.Get())) return false;
+    if (!script->CanDraw() && !Tap(colorButton.Get())) return false;
     eng::Ref<ColorArea> area = script->CurrentColorArea();
     if (!Wait([script] { return !script || script->CanDraw(); }, 5.0f, "drawing to be enabled")) return false;
 

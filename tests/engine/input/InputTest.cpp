@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Engine.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ const char* PhaseName(TouchPhase p) {
     return "?";
 }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
 constexpr TouchEvent Down = TouchEvent::Down, Move = TouchEvent::Move, Up = TouchEvent::Up, Cancel = TouchEvent::Cancel;
 constexpr TouchPhase Began = TouchPhase::Began, Moved = TouchPhase::Moved, Still = TouchPhase::Stationary,
                      Ended = TouchPhase::Ended, Canceled = TouchPhase::Canceled;
@@ -84,6 +86,15 @@ TEST(Input, PhasesAcrossFrames) {
           {{}, {{7, Still, {40, 0}, {0, 0}}}},
           {{{3, Down, {1, 1}}, {7, Up, {41, 0}}}, {{7, Ended, {41, 0}, {1, 0}}, {3, Began, {1, 1}, {0, 0}}}},
           {{}, {{3, Still, {1, 1}, {0, 0}}}}}},
+        {"positions that are no numbers: no down or move there; an up there ends where the finger was",
+         {{{{0, Down, {kNaN, 1}}, {1, Down, {kInf, kInf}}}, {}},
+          {{{0, Up, {kNaN, kNaN}}, {2, Down, {5, 5}}}, {{2, Began, {5, 5}, {0, 0}}}},
+          {{{2, Move, {8, 5}}, {2, Move, {kNaN, 5}}}, {{2, Moved, {8, 5}, {3, 0}}}},
+          {{{2, Move, {-kInf, 0}}}, {{2, Still, {8, 5}, {0, 0}}}},
+          {{{2, Move, {9, 5}}, {2, Up, {kNaN, kNaN}}}, {{2, Ended, {9, 5}, {1, 0}}}},
+          {{{3, Down, {1, 1}}, {3, Cancel, {kInf, 0}}}, {{3, Began, {1, 1}, {0, 0}}}},
+          {{}, {{3, Canceled, {1, 1}, {0, 0}}}},
+          {{}, {}}}},
         {"events of fingers never down are ignored",
          {{{{9, Move, {1, 1}}, {9, Up, {1, 1}}}, {}},
           {{{1, Down, {0, 0}}, {1, Down, {4, 0}}}, {{1, Began, {0, 0}, {0, 0}}}},
