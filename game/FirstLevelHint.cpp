@@ -1,7 +1,9 @@
 #include "game/FirstLevelHint.h"
 #include "area/ColorArea.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -44,6 +46,16 @@ FirstLevelHint::Hint FirstLevelHint::Wanted() {
     return waiting && !Done(Hint::Rub) ? Hint::Rub : Hint::None;
 }
 
+namespace {
+
+// Min and max corners of a rectangle.
+struct Box {
+    Vec2 lo, hi;
+    bool Overlaps(const Box& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+};
+
+} // namespace
+
 void FirstLevelHint::Place() {
     const Script* s = script.Get();
     const PencilController* pencil = s ? s->pencilInstance.Get() : nullptr;
@@ -51,19 +63,45 @@ void FirstLevelHint::Place() {
     const eng::RectTransform* a = area.Get();
     const eng::Camera* camera = worldCamera.Get();
     if (!pencil || !b || !a || !camera) return;
-    const eng::Vec3 screen = camera->WorldToScreenPoint({pencil->GetPosition(), 0.0f});
+    auto toLocal = [&](Vec2 world, Vec2& local) {
+        const eng::Vec3 screen = camera->WorldToScreenPoint({world, 0.0f});
+        return a->ScreenPointToLocalPoint({screen.x, screen.y}, local);
+    };
+    auto worldBox = [&](eng::Vec4 bound, Box& box) {
+        return bound.x <= bound.z && toLocal({bound.x, bound.y}, box.lo) && toLocal({bound.z, bound.w}, box.hi);
+    };
     Vec2 tip;
-    if (!a->ScreenPointToLocalPoint({screen.x, screen.y}, tip)) return;
-    // Under the tip (the body leans up and away), with the hand at the bubble's
-    // left end pointing up at it; above the tip when there is no room below.
+    if (!toLocal(pencil->GetPosition(), tip)) return;
+    // Kept clear: what the player is to trace or colour now, and the pencil.
+    Box drawn{tip, tip}, drawing{tip, tip};
+    const bool haveDrawn = worldBox(s->CurrentBound(), drawn);
+    const eng::GameObject* body = pencil->body.Get();
+    const auto* art = body ? body->GetComponent<eng::SpriteRenderer>() : nullptr;
+    const bool haveDrawing = art && worldBox(Script::SpriteBound(*art), drawing);
+
     const Vec2 half = b->sizeDelta * 0.5f, room = a->GetSize() * 0.5f;
     const float handX = -half.x + kHandInset;
     const float low = -room.y + bottomReserve + margin.y + half.y, high = room.y - topReserve - margin.y - half.y;
-    auto clampY = [&](float y) { return std::clamp(y, low, std::max(low, high)); };
-    Vec2 at{tip.x - handX, clampY(tip.y - half.y - kGap)};
-    if (at.y + half.y > tip.y - kGap * 0.5f) at.y = clampY(tip.y + half.y + kGap);
-    at.x = std::clamp(at.x, -room.x + margin.x + half.x,
-                      std::max(-room.x + margin.x + half.x, room.x - margin.x - half.x));
+    const float left = -room.x + margin.x + half.x, right = std::max(left, room.x - margin.x - half.x);
+    auto place = [&](float y) {
+        return Vec2{std::clamp(tip.x - handX, left, right), std::clamp(y, low, std::max(low, high))};
+    };
+    auto clear = [&](Vec2 at) {
+        const Box mine{at - half, at + half};
+        return !(haveDrawn && mine.Overlaps(drawn)) && !(haveDrawing && mine.Overlaps(drawing));
+    };
+    // Under the tip (the body leans up and away), with the hand at the bubble's
+    // left end pointing up at it; else above the tip; else under or over the
+    // outline or area, so the bubble never hides what is to be drawn.
+    const Vec2 tries[] = {place(tip.y - half.y - kGap), place(tip.y + half.y + kGap),
+                          place(drawn.lo.y - half.y - kGap), place(drawn.hi.y + half.y + kGap)};
+    Vec2 at = tries[2];
+    for (const Vec2 t : tries) {
+        if (clear(t)) {
+            at = t;
+            break;
+        }
+    }
     b->anchoredPosition = at;
     if (eng::RectTransform* h = hand.Get()) h->anchoredPosition = {handX, 4.0f * std::sin(time * 6.0f)};
 }

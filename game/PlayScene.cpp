@@ -95,8 +95,13 @@ constexpr float kColorButtonSpacing = 260.0f;
 constexpr float kCornerButtonSize = 120.0f; // 44 CSS px and more on a 390 x 844 phone
 // Play region: above the colour buttons, below the top bar. Win region: above
 // the win buttons, below the ribbon.
+// The top bar and the corner buttons under it; below lie only the picture, the pencil and the hint.
+constexpr float kTopControlsDepth = kTopBarHeight + 10.0f + kCornerButtonSize;
+// Between those and the picture: room for the pencil turned flat or pointing
+// down at an outline's top edge, at the closest framing on the tallest phone.
+constexpr float kPencilTurnRoom = 60.0f;
 constexpr Vec2 kPlayLowerLeft{60.0f, 470.0f};
-constexpr Vec2 kPlayUpperRight{-60.0f, -360.0f}; // clear of the corner buttons
+constexpr Vec2 kPlayUpperRight{-60.0f, -kTopControlsDepth - kPencilTurnRoom};
 constexpr Vec2 kWinLowerLeft{100.0f, 620.0f};
 constexpr Vec2 kWinUpperRight{-100.0f, -490.0f};
 
@@ -703,7 +708,7 @@ FirstLevelHint* BuildFirstLevelHint(GameObject* canvas, Script& script, eng::Cam
     hint->label.Reset(text);
     hint->hand.Reset(hand->GetComponent<RectTransform>());
     hint->bottomReserve = AdTestPanel::kBannerHeight;
-    hint->topReserve = kTopBarHeight;
+    hint->topReserve = kTopControlsDepth;
     bubble->SetActive(false);
     return hint;
 }
@@ -971,6 +976,8 @@ PlayScene* PlayScene::Build(eng::Engine& engine, const Settings& settings) {
     pencilSettings.hideLocalPosition = {90.0f, -130.0f, 0.0f};
     PencilController* pencil = PencilFactory::Create(nullptr, pencilSettings);
     pencil->viewCamera.Reset(camera);
+    GameObject* pencilRoom = GameObject::Create("PencilRoom", canvasObject);
+    pencil->room.Reset(eng::ui::Place(*pencilRoom, {0, 0}, {1, 1}, {0.5f, 0.0f}, {}, {0.0f, -kTopControlsDepth}));
     script->pencilTemplates = {PencilFactory::CreateTemplate(pencilSettings)};
     LineMark* startMark = BuildLineMark("StartLineMark", kAccent, Color{0.85f, 1.0f, 0.9f, 1.0f});
     LineMark* endMark = BuildLineMark("EndLineMark", kWarm, Color{1.0f, 0.93f, 0.85f, 1.0f});

@@ -6,6 +6,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/RectTransform.h"
 #include <algorithm>
 #include <cmath>
 
@@ -23,68 +24,137 @@ eng::Tween PencilController::MoveTo(Vec3 worldPosition, float duration) {
     return eng::TweenSystem::Get().Move(pivot->transform, worldPosition, duration);
 }
 
-Vec2 PencilController::LiftDirection() const {
+Vec2 PencilController::LiftDirection(float lean) const {
     eng::GameObject* pivot = rotationPivot.Get();
     const Vec2 right = pivot ? pivot->transform.Right().XY() : Vec2{1.0f, 0.0f};
     // A body turned over to lean left lifts to the left, away from the edge it avoids.
-    return leanKnown && (leanTarget < 0.0f) != (authoredLean < 0.0f) ? right * -1.0f : right;
+    return leanKnown && (lean < 0.0f) != (authoredLean < 0.0f) ? right * -1.0f : right;
 }
 
 bool PencilController::KnowLean() {
     if (leanKnown) return true;
     eng::GameObject* b = body.Get();
     if (!b || !viewCamera || bodyLength <= 0.0f) return false;
-    const Vec3 up = b->transform.localRotation * Vec3{0.0f, 1.0f, 0.0f};
-    authoredLean = std::atan2(-up.x, up.y) * eng::Mathf::Rad2Deg;
-    leanTarget = leanNow = authoredLean;
+    authoredLean = leanTarget = leanNow = BodyTurn(*b);
     leanKnown = true;
     return true;
 }
 
-bool PencilController::LeanFits(Vec2 tip, float lean, float margin) const {
-    const eng::Camera* camera = viewCamera.Get();
-    const eng::GameObject* rot = rotationPivot.Get();
-    const eng::GameObject* pivot = translationPivot.Get();
-    if (!camera || !rot || !pivot) return true;
-    const Vec2 right = rot->transform.Right().XY();
-    const float a = (std::atan2(right.y, right.x) * eng::Mathf::Rad2Deg + lean) * eng::Mathf::Deg2Rad;
-    const Vec2 up{-std::sin(a), std::cos(a)};
-    const Vec2 end = tip + up * (bodyLength * pivot->transform.localScale.x);
-    const Vec3 v = camera->WorldToViewportPoint({end, 0.0f});
-    return v.x >= margin && v.x <= 1.0f - margin && v.y >= margin && v.y <= 1.0f - margin;
+float PencilController::BodyTurn(const eng::GameObject& b) {
+    const Vec3 up = b.transform.localRotation * Vec3{0.0f, 1.0f, 0.0f};
+    return std::atan2(-up.x, up.y) * eng::Mathf::Rad2Deg;
 }
 
-void PencilController::ChooseLean(Vec2 tip) {
-    // Margins of the view: a turn away needs the edge near, a turn back a good deal of room,
-    // so a tip that wanders along the edge does not make the pencil swing to and fro.
-    constexpr float kKeepMargin = 0.02f, kBackMargin = 0.08f;
-    if (!KnowLean()) return;
-    if (leanTarget != authoredLean && LeanFits(tip, authoredLean, kBackMargin)) {
-        leanTarget = authoredLean;
+void PencilController::BodyCorners(Vec2 tip, float lean, Vec2 (&corners)[4]) const {
+    const eng::GameObject* rot = rotationPivot.Get();
+    const eng::GameObject* pivot = translationPivot.Get();
+    const Vec2 right = rot ? rot->transform.Right().XY() : Vec2{1.0f, 0.0f};
+    const float a = (std::atan2(right.y, right.x) * eng::Mathf::Rad2Deg + lean) * eng::Mathf::Deg2Rad;
+    const Vec2 up{-std::sin(a), std::cos(a)}, side{std::cos(a), std::sin(a)};
+    const float scale = pivot ? pivot->transform.localScale.x : 1.0f;
+    auto world = [&](Vec2 local) { return tip + (side * local.x + up * local.y) * scale; };
+    // The whole sprite where the body has one, else the line to its far end.
+    const auto* art = body ? body->GetComponent<eng::SpriteRenderer>() : nullptr;
+    if (!art || !art->GetSprite()) {
+        corners[0] = corners[1] = tip;
+        corners[2] = corners[3] = world({0.0f, bodyLength});
         return;
     }
-    if (LeanFits(tip, leanTarget, kKeepMargin)) return;
-    // The authored lean and its mirror first, then lying flatter, then pointing up.
-    const float a = authoredLean;
-    for (const float lean : {a, -a, a - 60.0f, 60.0f - a, a - 120.0f, 120.0f - a}) {
-        if (LeanFits(tip, lean, kKeepMargin)) {
+    const eng::Sprite& sprite = *art->GetSprite();
+    const Vec2 size = sprite.Size(), low{-sprite.pivot.x * size.x, -sprite.pivot.y * size.y};
+    corners[0] = world(low);
+    corners[1] = world(low + Vec2{size.x, 0.0f});
+    corners[2] = world(low + Vec2{0.0f, size.y});
+    corners[3] = world(low + size);
+}
+
+bool PencilController::LeanFits(Vec2 tip, float lean, float margin) const {
+    const eng::Camera* camera = viewCamera.Get();
+    if (!camera) return true;
+    Vec3 lo = camera->ViewportToWorldPoint({0.0f, 0.0f, 0.0f}), hi = camera->ViewportToWorldPoint({1.0f, 1.0f, 0.0f});
+    if (const eng::RectTransform* r = room.Get()) {
+        const eng::Rect s = r->GetScreenRect();
+        lo = camera->ScreenToWorldPoint({s.x, s.y, 0.0f});
+        hi = camera->ScreenToWorldPoint({s.x + s.width, s.y + s.height, 0.0f});
+    }
+    Vec2 corners[4];
+    BodyCorners(tip, lean, corners);
+    for (const Vec2 c : corners)
+        if (c.x < lo.x + margin || c.x > hi.x - margin || c.y < lo.y + margin || c.y > hi.y - margin) return false;
+    return true;
+}
+
+void PencilController::ChooseLean(Vec2 point, float liftBy) {
+    // A turn away once the body would leave the room, a turn back only with room to spare,
+    // so a tip that wanders along the edge does not make the pencil swing to and fro.
+    constexpr float kKeepMargin = 0.0f, kBackMargin = kTurnBackRoom;
+    if (!KnowLean()) return;
+    // The authored lean and its mirror first, then turned a little further at a time either way.
+    constexpr float kStep = 15.0f;
+    constexpr int kTurns = 12, kCount = 2 + 4 * (kTurns - 1) + 2;
+    auto wrap = [](float lean) { return lean > 180.0f ? lean - 360.0f : lean <= -180.0f ? lean + 360.0f : lean; };
+    float leans[kCount];
+    int count = 0;
+    auto add = [&](float lean) {
+        for (int i = 0; i < count; ++i)
+            if (std::abs(leans[i] - lean) < 0.01f) return;
+        leans[count++] = lean;
+    };
+    const float away = authoredLean > 0.0f ? 1.0f : -1.0f;
+    for (int k = 0; k <= kTurns; ++k) {
+        for (const float turn : {away * kStep * static_cast<float>(k), -away * kStep * static_cast<float>(k)}) {
+            const float lean = wrap(authoredLean + turn);
+            add(lean);
+            add(wrap(-lean));
+        }
+    }
+    int current = count;
+    for (int i = 0; i < count; ++i)
+        if (leans[i] == leanTarget) {
+            current = i;
+            break;
+        }
+    auto fits = [&](float lean, float margin) { return LeanFits(point + LiftDirection(lean) * liftBy, lean, margin); };
+    for (int i = 0; i < current; ++i) {
+        if (fits(leans[i], kBackMargin)) {
+            leanTarget = leans[i];
+            return;
+        }
+    }
+    if (current < count && fits(leanTarget, kKeepMargin)) return;
+    for (int i = 0; i < count; ++i) {
+        const float lean = leans[i];
+        if (fits(lean, kKeepMargin)) {
             leanTarget = lean;
             return;
         }
     }
 }
 
+void PencilController::SetLeanNow(float lean) {
+    leanNow = lean;
+    if (eng::GameObject* b = body.Get()) b->transform.localRotation = eng::Quaternion::FromZ(leanNow);
+}
+
 void PencilController::LateUpdate() {
     if (!KnowLean()) return;
     const Vec2 tip = GetPosition();
     const Vec3 v = viewCamera->WorldToViewportPoint({tip, 0.0f});
-    // A hidden pencil (off the view) keeps its lean.
-    if (v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f) ChooseLean(tip);
+    if (atStart) {
+        // The view may still be moving to frame the start: the side may change on the way.
+        const Vec2 side = LiftDirection();
+        ChooseLean(startPoint, startLift);
+        if (startLift > 0.0f && Vec2::Dot(side, LiftDirection()) < 0.0f) {
+            KillTween();
+            liftDropTween = MoveTo({startPoint + LiftDirection() * startLift, 0.0f}, kDropDuration);
+        }
+    } else if (v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f) {
+        ChooseLean(tip); // a hidden pencil (off the view) keeps its lean
+    }
     if (leanNow == leanTarget) return;
     constexpr float kTurnRate = 10.0f; // per second, of the way left
     const float k = std::min(1.0f, GetEngine().time.deltaTime * kTurnRate);
-    leanNow = std::abs(leanTarget - leanNow) < 0.05f ? leanTarget : leanNow + (leanTarget - leanNow) * k;
-    if (eng::GameObject* b = body.Get()) b->transform.localRotation = eng::Quaternion::FromZ(leanNow);
+    SetLeanNow(std::abs(leanTarget - leanNow) < 0.05f ? leanTarget : leanNow + (leanTarget - leanNow) * k);
 }
 
 void PencilController::StopLineSound() {
@@ -97,8 +167,11 @@ void PencilController::SetStartPositionAndRotation(Vec2 targetPosition, float an
     isLifting = true;
     KillTween();
     // The lift direction is read before this call turns the pencil, with the
-    // lean the pencil will take at its new place.
-    ChooseLean(targetPosition);
+    // lean the pencil will take where it is lifted to.
+    atStart = true;
+    startPoint = targetPosition;
+    startLift = offset ? kLiftOffset : 0.0f;
+    ChooseLean(startPoint, startLift);
     if (offset) targetPosition += LiftDirection() * kLiftOffset;
     eng::GameObject* rot = rotationPivot.Get();
     if (duration > 0.0f) {
@@ -108,12 +181,14 @@ void PencilController::SetStartPositionAndRotation(Vec2 targetPosition, float an
     } else {
         SetPosition(targetPosition);
         if (rot) rot->transform.localRotation = eng::Quaternion::FromZ(angle);
+        if (leanKnown) SetLeanNow(leanTarget);
     }
     StopLineSound();
 }
 
 void PencilController::Drop(Vec2 targetPosition) {
     KillTween();
+    atStart = false;
     isDropping = true;
     isLifting = false;
     liftDropTween = MoveTo({targetPosition, 0.0f}, kDropDuration);
@@ -131,6 +206,7 @@ void PencilController::Lift(Vec2 targetPosition) {
     StopLineSound();
     // A drop still under way is cancelled and never sets contactPaper.
     KillTween();
+    atStart = false;
     isLifting = true;
     contactPaper = false;
     isDropping = false;
@@ -139,6 +215,7 @@ void PencilController::Lift(Vec2 targetPosition) {
 
 void PencilController::Hide(float duration) {
     KillTween();
+    atStart = false;
     eng::GameObject* hide = hidePoint.Get();
     if (!hide) return;
     liftDropTween = MoveTo(hide->transform.GetPosition(), duration);

@@ -10,6 +10,7 @@ namespace eng {
 class AudioSource;
 class Camera;
 class GameObject;
+class RectTransform;
 class SpriteRenderer;
 } // namespace eng
 
@@ -25,6 +26,7 @@ public:
     static constexpr float kDropDuration = 0.3f;  // drop and lift
     static constexpr float kAngleDuration = 0.5f; // SetAngle
     static constexpr float kColorModeScale = 1.35f;
+    static constexpr float kTurnBackRoom = 2.0f; // world units clear around a body turned away before it turns back
 
     // --- editor ---
     eng::Ref<eng::GameObject> translationPivot; // moved for every change of position; scaled by the draw mode
@@ -37,6 +39,9 @@ public:
     // camera's view (near an edge), and lifts go to the side it leans to.
     eng::Ref<eng::Camera> viewCamera;
     eng::Ref<eng::GameObject> body; // under the rotation pivot, tip to eraser along its up axis
+    // Where set, the part of the screen the body keeps to instead of the whole
+    // view: the screen below the top bar's buttons, so the pencil never lies over them.
+    eng::Ref<eng::RectTransform> room;
     float bodyLength = 0.0f;        // world units at scale 1
 
     void SetStartPositionAndRotation(eng::Vec2 targetPosition, float angle, float duration, bool offset);
@@ -62,17 +67,26 @@ public:
     bool IsColorDrawSFXPlaying() const { return isColorDrawSFXPlaying; }
     // The body's turn under the rotation pivot it is heading for (degrees).
     float LeanTarget() const { return leanTarget; }
+    // The turn it has now.
+    float Lean() const { return leanNow; }
 
     void LateUpdate() override;
 
 private:
     void KillTween();
     eng::Tween MoveTo(eng::Vec3 worldPosition, float duration);
-    eng::Vec2 LiftDirection() const;
+    eng::Vec2 LiftDirection() const { return LiftDirection(leanTarget); }
+    eng::Vec2 LiftDirection(float lean) const;
     void StopLineSound();
     bool KnowLean();
+    static float BodyTurn(const eng::GameObject& body);
+    // The body's outline in the world for a tip and a lean: its sprite's quad, or the line to its far end.
+    void BodyCorners(eng::Vec2 tip, float lean, eng::Vec2 (&corners)[4]) const;
+    // Margin in world units, inside the room.
     bool LeanFits(eng::Vec2 tip, float lean, float margin) const;
-    void ChooseLean(eng::Vec2 tip);
+    // Picks the lean for a tip at point, or lifted by liftBy from it to the side each lean lifts to.
+    void ChooseLean(eng::Vec2 point, float liftBy = 0.0f);
+    void SetLeanNow(float lean);
 
     eng::Color color{};
     eng::Tween liftDropTween;
@@ -80,6 +94,12 @@ private:
     bool isDropping = false;
     bool isLifting = false;
     bool isColorDrawSFXPlaying = false;
+    // Sent to a start and not yet dropped, lifted or hidden: the lean is chosen
+    // for the start point with the lift each lean takes, so the pencil goes to
+    // the side its body leans to.
+    bool atStart = false;
+    eng::Vec2 startPoint{};
+    float startLift = 0.0f;
     bool leanKnown = false;
     float authoredLean = 0.0f;
     float leanTarget = 0.0f;

@@ -1,10 +1,15 @@
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/tween/TweenSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/AdTestPanel.h"
+#include "game/FirstLevelHint.h"
 #include "player/RatePopup.h"
 #include "player/SettingsUIController.h"
 #include "player/SkinPopup.h"
+#include "presentation/CameraMotion.h"
+#include "presentation/PencilController.h"
 #include "tests/game/PlayTestSupport.h"
 #include <cmath>
 #include <sstream>
@@ -146,4 +151,107 @@ TEST_P(LayoutTest, EveryControlAndPanelFitsTheSafeArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenShapes, LayoutTest, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Upright viewports in CSS pixels from the smallest phone to a tablet, drawn at
+// two device pixels to one: 9:16 to 9:21.5, and 3:4.
+const Shape kViewports[] = {{"320x568", 640, 1136}, {"360x640", 720, 1280},  {"390x844", 780, 1688},
+                            {"412x915", 824, 1830}, {"360x840", 720, 1680},  {"400x860", 800, 1720},
+                            {"430x932", 860, 1864}, {"768x1024", 1536, 2048}};
+
+eng::Rect BoundRect(eng::Camera& camera, eng::Vec4 b) {
+    const eng::Vec3 lo = camera.WorldToScreenPoint({b.x, b.y, 0.0f}), hi = camera.WorldToScreenPoint({b.z, b.w, 0.0f});
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+} // namespace
+
+// Where each outline begins, on every upright viewport: the lifted pencil
+// waiting at the start lies clear of the top bar's buttons, for every shipped
+// level; and on the first level the hint lies clear of the outline to trace,
+// of the pencil and of those buttons.
+class StartLayoutTest : public PlayFixture, public ::testing::WithParamInterface<Shape> {
+protected:
+    void SetUp() override {
+        PlayFixture::SetUp();
+        harness->GetEngine().GetSystem<eng::RenderSystem>().SetScreenSize(GetParam().width, GetParam().height);
+        RemoteConfigControl::minLevelShowForceAds = 1000000; // replays load at once, without an interstitial
+    }
+
+    std::vector<eng::Rect> TopButtons() {
+        std::vector<eng::Button*> all;
+        harness->GetEngine().FindObjectsOfType(all);
+        const eng::GameObject* top = &Scene().playUI->playTopCanvasGroup->gameObject();
+        std::vector<eng::Rect> rects;
+        for (eng::Button* b : all)
+            for (const eng::GameObject* o = &b->gameObject(); o; o = o->Parent())
+                if (o == top) {
+                    rects.push_back(ScreenRect(b->gameObject()));
+                    break;
+                }
+        return rects;
+    }
+    eng::Rect PencilRect() {
+        PencilController& pencil = *Controller().pencilInstance;
+        return BoundRect(Camera(), Script::SpriteBound(*pencil.body->GetComponent<eng::SpriteRenderer>()));
+    }
+    // The pencil has reached the start, turned as it will stay, and the camera has framed the outline.
+    bool Settled() {
+        PencilController& pencil = *Controller().pencilInstance;
+        const eng::TweenSystem& tweens = eng::TweenSystem::Get();
+        return Controller().CanDraw() && !pencil.LiftDropTween().IsActive() && pencil.Lean() == pencil.LeanTarget() &&
+               !tweens.IsTweening(&Camera()) && !tweens.IsTweening(&Controller().cameraMotion->transform());
+    }
+    ::testing::AssertionResult ClearOfTopButtons(const eng::Rect& r, const std::vector<eng::Rect>& buttons) {
+        for (const eng::Rect& b : buttons)
+            if (Overlap(r, b)) return ::testing::AssertionFailure() << Describe(r) << " over a button at " << Describe(b);
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(StartLayoutTest, ThePencilAtEveryOutlineStartLiesClearOfTheTopButtons) {
+    StartAt(1);
+    ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
+    const std::vector<eng::Rect> buttons = TopButtons();
+    ASSERT_GE(buttons.size(), 4u); // step back, settings, gallery, pen set
+    const int levels = static_cast<int>(Catalogue()->ListedCount());
+    for (int level = 1; level <= levels; ++level) {
+        if (level > 1) {
+            UserData::current->level = level;
+            Controller().ReplayLevel();
+        }
+        const int outlines = static_cast<int>(Controller().MasterOutlineInstances().size());
+        for (int i = 0; i < outlines; ++i) {
+            SCOPED_TRACE("level " + std::to_string(level) + " outline " + std::to_string(i));
+            if (i > 0) {
+                Controller().StopAllRoutines();
+                Controller().StartRoutine(Controller().PlaySequence(i, 0, false));
+            }
+            ASSERT_TRUE(harness->RunUntil([&] { return Settled(); }, 3.0f));
+            ASSERT_EQ(Controller().currentMasterOutlineIndex(), i);
+            EXPECT_TRUE(ClearOfTopButtons(PencilRect(), buttons));
+        }
+    }
+}
+
+TEST_P(StartLayoutTest, TheFirstHintLiesClearOfTheOutlineThePencilAndTheTopButtons) {
+    StartAt(1);
+    ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
+    FirstLevelHint& hint = *Scene().hint;
+    ASSERT_TRUE(harness->RunUntil([&] { return Settled() && hint.group->alpha >= 1.0f; }, 3.0f));
+    ASSERT_EQ(hint.Shown(), FirstLevelHint::Hint::Draw);
+    const eng::Rect bubble = hint.bubble->GetScreenRect();
+    const eng::Rect outline = BoundRect(Camera(), Controller().CurrentBound());
+    EXPECT_FALSE(Overlap(bubble, outline)) << Describe(bubble) << " over the outline " << Describe(outline);
+    EXPECT_FALSE(Overlap(bubble, PencilRect())) << Describe(bubble) << " over the pencil " << Describe(PencilRect());
+    EXPECT_TRUE(ClearOfTopButtons(bubble, TopButtons()));
+    const auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
+    EXPECT_TRUE(bubble.x >= 0.0f && bubble.y >= 0.0f && bubble.x + bubble.width <= rs.ScreenWidth() &&
+                bubble.y + bubble.height <= rs.ScreenHeight())
+        << "off screen " << Describe(bubble);
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewports, StartLayoutTest, ::testing::ValuesIn(kViewports),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
