@@ -160,13 +160,20 @@ struct ChainMap {
     }
 };
 
-// Bezier's weights at t = k / steps, as Spline::Bezier works them out.
+// x, y, z (and an unused fourth) at once: each lane sees the same float
+// operations in the same order as the scalar sum would.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes ToLanes(Vec3 v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+
+// Bezier's weights at t = k / steps, as Spline::Bezier works them out, each in every lane.
 struct BezierWeights {
-    float w0, w1, w2, w3;
+    Lanes w0, w1, w2, w3;
     static BezierWeights At(int k, int steps) {
         const float t = static_cast<float>(k) / static_cast<float>(steps);
         const float u = 1.0f - t;
-        return {u * u * u, 3.0f * u * u * t, 3.0f * u * t * t, t * t * t};
+        const float w0 = u * u * u, w1 = 3.0f * u * u * t, w2 = 3.0f * u * t * t, w3 = t * t * t;
+        return {Lanes{w0, w0, w0, w0}, Lanes{w1, w1, w1, w1}, Lanes{w2, w2, w2, w2}, Lanes{w3, w3, w3, w3}};
     }
 };
 
@@ -201,12 +208,12 @@ void Spline::RebuildSamples() {
         const Vec3 b1 = b0 + map.Vector(a.outTangent);
         const Vec3 b2 = b3 + map.Vector(b.inTangent);
         *out++ = b0;
+        const Lanes l0 = ToLanes(b0), l1 = ToLanes(b1), l2 = ToLanes(b2), l3 = ToLanes(b3);
         for (int k = 1; k < steps; ++k) {
             const BezierWeights w = tabled ? table[k] : BezierWeights::At(k, steps);
-            // Bezier's sum, term by term in its order, one axis at a time.
-            *out++ = {b0.x * w.w0 + b1.x * w.w1 + b2.x * w.w2 + b3.x * w.w3,
-                      b0.y * w.w0 + b1.y * w.w1 + b2.y * w.w2 + b3.y * w.w3,
-                      b0.z * w.w0 + b1.z * w.w1 + b2.z * w.w2 + b3.z * w.w3};
+            // Bezier's sum, term by term in its order.
+            const Lanes p = l0 * w.w0 + l1 * w.w1 + l2 * w.w2 + l3 * w.w3;
+            *out++ = {p[0], p[1], p[2]};
         }
         start = b3;
     }
