@@ -28,15 +28,16 @@ void Room(std::vector<T>& v, size_t size) {
 void LineRenderer::Reserve() {
     const size_t count = RibbonPoints(positions.size(), loop);
     if (count == 0) return;
-    Room(verts, count * 2);
-    Room(uvs, count * 2);
-    Room(colors, count * 2);
-    Room(indices, (count - 1) * 6);
     ribbon.Reserve(count * 2, (count - 1) * 6, true);
 }
 
 void LineRenderer::Rebuild() {
     dirty = false;
+    const Mesh::Storage mesh = ribbon.Edit();
+    std::vector<Vec3>& verts = mesh.vertices;
+    std::vector<Vec2>& uvs = mesh.uvs;
+    std::vector<Color>& colors = mesh.colors;
+    std::vector<uint32_t>& indices = mesh.indices;
     verts.clear();
     uvs.clear();
     colors.clear();
@@ -88,10 +89,7 @@ void LineRenderer::Rebuild() {
             indices.insert(indices.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
         }
     }
-    ribbon.SetVertices(verts);
-    ribbon.SetUVs(uvs);
-    ribbon.SetColors(colors);
-    ribbon.SetTriangles(indices);
+    ribbon.RecalculateBounds();
 }
 
 } // namespace eng

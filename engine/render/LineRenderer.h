@@ -58,11 +58,7 @@ private:
     bool loop = false;
     Color startColor = Color::White();
     Color endColor = Color::White();
-    Mesh ribbon;
-    std::vector<Vec3> verts;
-    std::vector<Vec2> uvs;
-    std::vector<Color> colors;
-    std::vector<uint32_t> indices;
+    Mesh ribbon; // built in place: its storage keeps its capacity
     bool dirty = true;
 };
 

@@ -39,6 +39,18 @@ public:
         ++version;
         return vertices;
     }
+    // The storage itself, to fill in place without a copy (counts as a change;
+    // the bounds are the caller's to set after, RecalculateBounds or SetBounds).
+    struct Storage {
+        std::vector<Vec3>& vertices;
+        std::vector<Vec2>& uvs;
+        std::vector<Color>& colors;
+        std::vector<uint32_t>& indices;
+    };
+    Storage Edit() {
+        ++version;
+        return {vertices, uvs, colors, indices};
+    }
     void RecalculateBounds();
     // Bounds the caller worked out while making the vertices (what RecalculateBounds would give).
     void SetBounds(Vec3 min, Vec3 max) {

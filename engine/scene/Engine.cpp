@@ -205,6 +205,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     GameObject* raw = owned.get();
     if (parent) {
         owned->parent = parent;
+        if (parent->children.empty()) parent->children.reserve(GameObject::kFirstRoom);
         parent->children.push_back(std::move(owned));
         if (!parent->ActiveInHierarchy()) {
             // Inherits inactivity; nothing to notify yet.

@@ -56,6 +56,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (!owned) return;
     if (newParent) {
         owned->parent = newParent;
+        if (newParent->children.empty()) newParent->children.reserve(kFirstRoom);
         newParent->children.push_back(std::move(owned));
     } else {
         engine.AdoptRoot(std::move(owned));
@@ -126,6 +127,8 @@ void GameObject::DontDestroyOnLoad() {
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner = this;
+    // Room for a few at once: most objects have one to three.
+    if (components.empty()) components.reserve(kFirstRoom);
     components.push_back(std::move(c));
     engine.Register(raw);
     if (!ActiveInHierarchy()) return; // Awake waits for the first activation

@@ -95,6 +95,8 @@ private:
     void PropagateActivation(bool nowActive);
     std::unique_ptr<GameObject> DetachChild(GameObject* child);
 
+    static constexpr size_t kFirstRoom = 4; // children or components made room for at the first
+
     Engine& engine;
     GameObject* parent = nullptr;
     std::vector<std::unique_ptr<GameObject>> children;
