@@ -236,21 +236,28 @@ TEST_P(StartLayoutTest, ThePencilAtEveryOutlineStartLiesClearOfTheTopButtons) {
     }
 }
 
-TEST_P(StartLayoutTest, TheFirstHintLiesClearOfTheOutlineThePencilAndTheTopButtons) {
+TEST_P(StartLayoutTest, TheFirstHintsLieClearOfWhatIsDrawnThePencilAndTheTopButtons) {
     StartAt(1);
     ASSERT_TRUE(player->WaitForLoading()) << player->LastFailure();
     FirstLevelHint& hint = *Scene().hint;
-    ASSERT_TRUE(harness->RunUntil([&] { return Settled() && hint.group->alpha >= 1.0f; }, 3.0f));
-    ASSERT_EQ(hint.Shown(), FirstLevelHint::Hint::Draw);
-    const eng::Rect bubble = hint.bubble->GetScreenRect();
-    const eng::Rect outline = BoundRect(Camera(), Controller().CurrentBound());
-    EXPECT_FALSE(Overlap(bubble, outline)) << Describe(bubble) << " over the outline " << Describe(outline);
-    EXPECT_FALSE(Overlap(bubble, PencilRect())) << Describe(bubble) << " over the pencil " << Describe(PencilRect());
-    EXPECT_TRUE(ClearOfTopButtons(bubble, TopButtons()));
     const auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
-    EXPECT_TRUE(bubble.x >= 0.0f && bubble.y >= 0.0f && bubble.x + bubble.width <= rs.ScreenWidth() &&
-                bubble.y + bubble.height <= rs.ScreenHeight())
-        << "off screen " << Describe(bubble);
+    auto check = [&](FirstLevelHint::Hint which, const char* drawn) {
+        SCOPED_TRACE(drawn);
+        ASSERT_TRUE(harness->RunUntil([&] { return Settled() && hint.Shown() == which && hint.group->alpha >= 1.0f; },
+                                      3.0f));
+        const eng::Rect bubble = hint.bubble->GetScreenRect();
+        const eng::Rect bound = BoundRect(Camera(), Controller().CurrentBound());
+        EXPECT_FALSE(Overlap(bubble, bound)) << Describe(bubble) << " over the " << drawn << " " << Describe(bound);
+        EXPECT_FALSE(Overlap(bubble, PencilRect())) << Describe(bubble) << " over the pencil " << Describe(PencilRect());
+        EXPECT_TRUE(ClearOfTopButtons(bubble, TopButtons()));
+        EXPECT_TRUE(bubble.x >= 0.0f && bubble.y >= 0.0f && bubble.x + bubble.width <= rs.ScreenWidth() &&
+                    bubble.y + bubble.height <= rs.ScreenHeight())
+            << "off screen " << Describe(bubble);
+    };
+    check(FirstLevelHint::Hint::Draw, "outline");
+    TraceAllOutlines();
+    PickColor(0);
+    check(FirstLevelHint::Hint::Rub, "area");
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, StartLayoutTest, ::testing::ValuesIn(kViewports),
