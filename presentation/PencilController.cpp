@@ -68,19 +68,25 @@ void PencilController::BodyCorners(Vec2 tip, float lean, Vec2 (&corners)[4]) con
     corners[3] = world(low + size);
 }
 
-bool PencilController::LeanFits(Vec2 tip, float lean, float margin) const {
+bool PencilController::RoomInWorld(Vec2& lo, Vec2& hi) const {
     const eng::Camera* camera = viewCamera.Get();
-    if (!camera) return true;
-    Vec3 lo = camera->ViewportToWorldPoint({0.0f, 0.0f, 0.0f}), hi = camera->ViewportToWorldPoint({1.0f, 1.0f, 0.0f});
+    if (!camera) return false;
+    Vec3 a = camera->ViewportToWorldPoint({0.0f, 0.0f, 0.0f}), b = camera->ViewportToWorldPoint({1.0f, 1.0f, 0.0f});
     if (const eng::RectTransform* r = room.Get()) {
         const eng::Rect s = r->GetScreenRect();
-        lo = camera->ScreenToWorldPoint({s.x, s.y, 0.0f});
-        hi = camera->ScreenToWorldPoint({s.x + s.width, s.y + s.height, 0.0f});
+        a = camera->ScreenToWorldPoint({s.x, s.y, 0.0f});
+        b = camera->ScreenToWorldPoint({s.x + s.width, s.y + s.height, 0.0f});
     }
+    lo = a.XY();
+    hi = b.XY();
+    return true;
+}
+
+bool PencilController::LeanFits(Vec2 tip, float lean, Vec2 lo, Vec2 hi) const {
     Vec2 corners[4];
     BodyCorners(tip, lean, corners);
     for (const Vec2 c : corners)
-        if (c.x < lo.x + margin || c.x > hi.x - margin || c.y < lo.y + margin || c.y > hi.y - margin) return false;
+        if (c.x < lo.x || c.x > hi.x || c.y < lo.y || c.y > hi.y) return false;
     return true;
 }
 
@@ -114,7 +120,12 @@ void PencilController::ChooseLean(Vec2 point, float liftBy) {
             current = i;
             break;
         }
-    auto fits = [&](float lean, float margin) { return LeanFits(point + LiftDirection(lean) * liftBy, lean, margin); };
+    Vec2 lo, hi;
+    if (!RoomInWorld(lo, hi)) return;
+    auto fits = [&](float lean, float margin) {
+        const Vec2 m{margin, margin};
+        return LeanFits(point + LiftDirection(lean) * liftBy, lean, lo + m, hi - m);
+    };
     for (int i = 0; i < current; ++i) {
         if (fits(leans[i], kBackMargin)) {
             leanTarget = leans[i];

@@ -82,8 +82,9 @@ private:
     static float BodyTurn(const eng::GameObject& body);
     // The body's outline in the world for a tip and a lean: its sprite's quad, or the line to its far end.
     void BodyCorners(eng::Vec2 tip, float lean, eng::Vec2 (&corners)[4]) const;
-    // Margin in world units, inside the room.
-    bool LeanFits(eng::Vec2 tip, float lean, float margin) const;
+    // The room's (or the view's) corners in the world, as the camera shows it now.
+    bool RoomInWorld(eng::Vec2& lo, eng::Vec2& hi) const;
+    bool LeanFits(eng::Vec2 tip, float lean, eng::Vec2 lo, eng::Vec2 hi) const;
     // Picks the lean for a tip at point, or lifted by liftBy from it to the side each lean lifts to.
     void ChooseLean(eng::Vec2 point, float liftBy = 0.0f);
     void SetLeanNow(float lean);
