@@ -18,6 +18,35 @@ void Append(void* context, void* data, int size) {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kEnd[8] = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
+uint32_t BigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+
+// The file without its empty IDAT chunks (which PNG allows), or empty when it
+// has none: stb copies an empty first one into a buffer it has not made yet.
+std::vector<uint8_t> WithoutEmptyImageChunks(std::span<const uint8_t> file) {
+    std::vector<uint8_t> out;
+    size_t at = sizeof kSignature;
+    bool any = false;
+    while (at + 12 <= file.size()) {
+        const uint32_t length = BigEndian32(file.data() + at);
+        if (length > file.size() - at - 12) break; // a damaged length: stb refuses the file itself
+        const bool emptyData = length == 0 && std::equal(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                                         file.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT");
+        if (emptyData && !any) {
+            any = true;
+            out.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (any && !emptyData) {
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+        }
+        at += 12 + length;
+    }
+    if (any) out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+    return out;
+}
+
 } // namespace
 
 std::vector<uint8_t> PngCodec::Encode(std::span<const uint8_t> rgba, int width, int height, bool keepAlpha) {
@@ -66,6 +95,8 @@ bool PngCodec::Decode(std::span<const uint8_t> file, std::vector<uint8_t>& rgba,
     int declaredWidth = 0, declaredHeight = 0;
     if (!ReadSize(file, declaredWidth, declaredHeight) || declaredWidth > maxSide || declaredHeight > maxSide)
         return false;
+    const std::vector<uint8_t> mended = WithoutEmptyImageChunks(file);
+    if (!mended.empty()) file = mended;
     // This thread's own setting: the global one belongs to whoever set it last.
     stbi_set_flip_vertically_on_load_thread(1);
     int w = 0, h = 0, channels = 0;

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -27,11 +26,38 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
+// At most the last maxBytes of a regular file, from the start of a line: the
+// newest entries are at the end, and those are the ones a bounded queue keeps.
+// A FIFO or a device in the file's place is not read (it could block the start).
+std::string ReadTail(const std::string& path, size_t maxBytes, bool* cut = nullptr, bool* notAFile = nullptr) {
+    if (cut) *cut = false;
+    if (notAFile) *notAFile = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string text;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (notAFile) *notAFile = !regular;
+    if (regular) {
+        const auto size = static_cast<size_t>(st.st_size);
+        const size_t from = size > maxBytes ? size - maxBytes : 0;
+        text.resize(size - from);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+        if (from > 0) {
+            if (cut) *cut = true;
+            const size_t newline = text.find('\n');
+            text.erase(0, newline == std::string::npos ? text.size() : newline + 1);
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 // Writes a whole file under a temporary name and renames it over path.
@@ -70,7 +96,8 @@ std::vector<QueueBackend::Entry> ParseLines(const std::string& text, size_t& ski
 
 } // namespace
 
-FileQueueBackend::FileQueueBackend(std::string f, std::string n) : file(std::move(f)), logName(std::move(n)) {
+FileQueueBackend::FileQueueBackend(std::string f, std::string n, size_t most)
+    : file(std::move(f)), logName(std::move(n)), maxReadBytes(most) {
     std::error_code ec;
     const std::filesystem::path p(file);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
@@ -82,9 +109,16 @@ FileQueueBackend::~FileQueueBackend() {
 
 QueueBackend::Loaded FileQueueBackend::Load(const Readable& readable) {
     Loaded out;
-    std::string doneId = ReadAll(file + ".done");
+    bool cut = false, notAFile = false;
+    std::string doneId = ReadTail(file + ".done", 4096, &cut);
+    if (cut) doneId.clear();
     while (!doneId.empty() && (doneId.back() == '\n' || doneId.back() == '\r')) doneId.pop_back();
-    std::vector<Entry> lines = ParseLines(ReadAll(file), out.unreadable);
+    std::vector<Entry> lines = ParseLines(ReadTail(file, maxReadBytes, &cut, &notAFile), out.unreadable);
+    // Appending to a FIFO would block: the rewrite below puts a file in its place.
+    if (notAFile) Log::Warning(logName + ": " + file + " is not a regular file; a new queue replaces it");
+    if (cut)
+        Log::Warning(logName + ": " + file + " is longer than the queue can hold; only its last " +
+                     std::to_string(maxReadBytes) + " bytes are read");
     size_t first = 0;
     if (!doneId.empty())
         for (size_t i = lines.size(); i-- > 0;)
@@ -102,13 +136,13 @@ QueueBackend::Loaded FileQueueBackend::Load(const Readable& readable) {
         lineBytes.push_back(LineBytes(e));
         liveBytes += LineBytes(e);
     }
-    if (first > 0 || out.unreadable > 0) Rewrite(out.entries);
+    if (first > 0 || out.unreadable > 0 || cut || notAFile) Rewrite(out.entries);
     if (fd < 0 && !failed) Open();
     return out;
 }
 
 void FileQueueBackend::Open() {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     failed = fd < 0;
     if (failed) Log::Error(logName + ": cannot open " + file + "; records are kept in memory only");
 }
@@ -166,7 +200,7 @@ void FileQueueBackend::Forget(size_t count, const std::string& lastId, bool) {
 
 void FileQueueBackend::Compact(const std::string& lastId) {
     size_t skipped = 0;
-    std::vector<Entry> lines = ParseLines(ReadAll(file), skipped);
+    std::vector<Entry> lines = ParseLines(ReadTail(file, maxReadBytes), skipped);
     size_t first = 0;
     for (size_t i = lines.size(); i-- > 0;)
         if (lines[i].id == lastId) {

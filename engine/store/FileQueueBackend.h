@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/store/QueueBackend.h"
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -13,8 +14,11 @@ namespace eng {
 // A file that cannot be opened or written leaves the entries in memory only.
 class FileQueueBackend final : public QueueBackend {
 public:
+    // Beyond this only the newest part of a file is read.
+    static constexpr size_t kMaxReadBytes = 64u << 20;
+
     // logName starts this backend's log lines ("Analytics queue").
-    FileQueueBackend(std::string file, std::string logName);
+    FileQueueBackend(std::string file, std::string logName, size_t maxReadBytes = kMaxReadBytes);
     ~FileQueueBackend() override;
     FileQueueBackend(const FileQueueBackend&) = delete;
     FileQueueBackend& operator=(const FileQueueBackend&) = delete;
@@ -32,6 +36,7 @@ private:
 
     std::string file;
     std::string logName;
+    size_t maxReadBytes;
     std::deque<size_t> lineBytes; // of the entries not yet forgotten; 0 where the file missed one
     size_t liveBytes = 0;         // of the lines the file holds for those
     size_t doneBytes = 0;         // of the lines the file still holds for forgotten entries

@@ -263,6 +263,36 @@ TEST(PngCodecTest, RefusesDeclaredSidesBeyondItsLimitUnread) {
     EXPECT_FALSE(eng::PngCodec::Decode(std::vector<uint8_t>(huge.begin(), huge.end()), rgba, w, h));
 }
 
+// PNG allows empty IDAT chunks; the decoder once copied the first into a buffer it had not made.
+TEST(PngCodecTest, EmptyImageChunksReadAsTheSamePicture) {
+    const PictureStore::Pixels p = Solid(5, 3, 10, 20, 30);
+    const std::string png = PngText(p);
+    const std::string empty = std::string("\0\0\0\0IDAT", 8) + [] {
+        const uint32_t crc = Crc32("IDAT");
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
+        return b;
+    }();
+    const size_t afterHeader = 8 + 25;
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"first", png.substr(0, afterHeader) + empty + png.substr(afterHeader)},
+        {"twice", png.substr(0, afterHeader) + empty + empty + png.substr(afterHeader)},
+        {"last", png.substr(0, png.size() - 12) + empty + png.substr(png.size() - 12)},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes(c.file.begin(), c.file.end());
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(eng::PngCodec::Decode(bytes, rgba, w, h)) << c.name;
+        EXPECT_EQ(w, 5);
+        EXPECT_EQ(h, 3);
+        EXPECT_EQ(rgba, p.rgba) << c.name;
+    }
+}
+
 TEST_F(FilePictureStoreTest, KeepsTheNewest200) {
     const std::string png = PngText(Solid(4, 4, 5, 5, 5));
     for (int i = 0; i < static_cast<int>(PictureStore::kKeep); ++i)

@@ -218,6 +218,22 @@ TEST_F(CollectorDeliveryTest, RedirectsErrorsHugeAndSlowAnswersKeepTheRecords) {
     }
 }
 
+TEST_F(CollectorDeliveryTest, AQueuedLineDamagedIntoNoJsonObjectIsNotSent) {
+    // The collector would refuse the whole batch for it, at every try.
+    folder.Write("delivery.queue", "s-1\t{\"seq\":1}\ns-2\t{\"seq\":2\ns-3\t[3]\ns-4\t{\"seq\":4}\n");
+    sdktest::LoopbackHttpServer server([](const auto&) { return Reply{200, "Ok."}; });
+    eng::LogCapture log;
+    CollectorDelivery d(Opts(server.Url("/c")), client);
+    EXPECT_TRUE(log.Contains("2 unreadable line(s) left out"));
+    d.Push(Record(5));
+    ASSERT_TRUE(RunUntil([&] { return d.Queue().Count() == 0 && !d.InFlight(); }, 30.0, &d));
+    ASSERT_EQ(server.Count(), 1);
+    std::vector<std::string> ids;
+    for (const Json& line : Lines(server.Received()[0].body))
+        ids.push_back(line.contains("record_id") ? line["record_id"].get<std::string>() : line.dump());
+    EXPECT_EQ(ids, (std::vector<std::string>{R"({"seq":1})", R"({"seq":4})", "0123456789abcdef-1"}));
+}
+
 TEST_F(CollectorDeliveryTest, TransportFailuresAreRetriedToo) {
     CollectorDelivery d(Opts("http://127.0.0.1:" + std::to_string(sdktest::LoopbackHttpServer::RefusingPort()) + "/c"),
                         client);

@@ -2,6 +2,7 @@
 #include "sdk/RecordQueue.h"
 #include "tests/sdk/SdkTestSupport.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +44,39 @@ TEST(RecordQueue, ATornLastLineAndJunkAreLeftOut) {
     EXPECT_TRUE(log.Contains("3 unreadable line(s) left out"));
     q.Push("d", "{}");
     EXPECT_EQ(sdktest::ReadText(folder.File("q")), "a\t{}\nb\t{\"x\":1}\nd\t{}\n") << "the next line starts on its own";
+}
+
+// Queue files a damaged disk or a hostile hand may leave: read within bounds, never blocking the start.
+TEST(RecordQueue, DamagedFilesAreReadWithinTheirBounds) {
+    std::string huge;
+    for (int i = 1; i <= 100000; ++i) huge += "r" + std::to_string(i) + "\t{}\n";
+    const struct {
+        const char* name;
+        std::string text; // empty: a FIFO in the file's place
+        RecordQueue::Limits limits;
+        std::vector<std::string> ids;
+        const char* logged;
+    } cases[] = {
+        {"far longer than the limits allow", huge, {3, 100}, {"r99998", "r99999", "r100000"},
+         "only its last 66120 bytes are read"},
+        {"a FIFO", "", {}, {}, "is not a regular file; a new queue replaces it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdktest::TempFolder folder;
+        if (c.text.empty()) {
+            ASSERT_EQ(::mkfifo(folder.File("q").c_str(), 0600), 0);
+        } else {
+            folder.Write("q", c.text);
+        }
+        eng::LogCapture log;
+        RecordQueue q(folder.File("q"), c.limits, "Test");
+        EXPECT_EQ(Ids(q), c.ids);
+        EXPECT_TRUE(log.Contains(c.logged)) << testing::PrintToString(log.Lines());
+        q.Push("new", "{}");
+        RecordQueue again(folder.File("q"), c.limits, "Test");
+        EXPECT_EQ(Ids(again).back(), "new") << "the queue works on";
+    }
 }
 
 TEST(RecordQueue, BoundedByCountAndBytesDroppingTheOldestWithACount) {
