@@ -30,8 +30,9 @@ std::chrono::system_clock::duration Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(s));
 }
 
-// "Sun, 06 Nov 1994 08:49:37 GMT"
-std::optional<std::chrono::system_clock::time_point> ReadHttpDate(std::string_view text) {
+// "Sun, 06 Nov 1994 08:49:37 GMT", as seconds since 1970: a peer's year 3988
+// does not fit the clock's nanoseconds.
+std::optional<double> ReadHttpDate(std::string_view text) {
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::string s(text);
@@ -52,7 +53,7 @@ std::optional<std::chrono::system_clock::time_point> ReadHttpDate(std::string_vi
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    return std::chrono::system_clock::from_time_t(timegm(&tm));
+    return static_cast<double>(timegm(&tm));
 }
 
 } // namespace
@@ -76,7 +77,7 @@ std::optional<double> HttpRemoteConfig::RetryAfterSeconds(std::string_view value
     }
     const auto when = ReadHttpDate(value);
     if (!when) return std::nullopt;
-    const double s = std::chrono::duration<double>(*when - now).count();
+    const double s = *when - std::chrono::duration<double>(now.time_since_epoch()).count();
     return std::clamp(s, 0.0, kMaxRetryAfter);
 }
 

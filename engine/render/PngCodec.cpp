@@ -23,28 +23,30 @@ uint32_t BigEndian32(const uint8_t* p) {
            p[3];
 }
 
-// The file without its empty IDAT chunks (which PNG allows), or empty when it
-// has none: stb copies an empty first one into a buffer it has not made yet.
-std::vector<uint8_t> WithoutEmptyImageChunks(std::span<const uint8_t> file) {
-    std::vector<uint8_t> out;
+// Whether every chunk lies within the file (stb sets aside a chunk's declared
+// length before it reads it: a few bytes could ask for gigabytes). mended
+// gets the file without its empty IDAT chunks, which PNG allows but stb
+// mishandles (it copies the first into a buffer it has not made); it stays
+// empty when there are none.
+bool ChunksFit(std::span<const uint8_t> file, std::vector<uint8_t>& mended) {
+    mended.clear();
     size_t at = sizeof kSignature;
     bool any = false;
-    while (at + 12 <= file.size()) {
+    while (at < file.size()) {
+        if (file.size() - at < 12) return false;
         const uint32_t length = BigEndian32(file.data() + at);
-        if (length > file.size() - at - 12) break; // a damaged length: stb refuses the file itself
-        const bool emptyData = length == 0 && std::equal(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                                         file.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT");
+        if (length > file.size() - at - 12) return false;
+        const auto chunk = file.begin() + static_cast<std::ptrdiff_t>(at);
+        const bool emptyData = length == 0 && std::equal(chunk + 4, chunk + 8, "IDAT");
         if (emptyData && !any) {
             any = true;
-            out.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+            mended.assign(file.begin(), chunk);
         } else if (any && !emptyData) {
-            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                       file.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+            mended.insert(mended.end(), chunk, chunk + static_cast<std::ptrdiff_t>(12 + length));
         }
         at += 12 + length;
     }
-    if (any) out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
-    return out;
+    return true;
 }
 
 } // namespace
@@ -95,7 +97,8 @@ bool PngCodec::Decode(std::span<const uint8_t> file, std::vector<uint8_t>& rgba,
     int declaredWidth = 0, declaredHeight = 0;
     if (!ReadSize(file, declaredWidth, declaredHeight) || declaredWidth > maxSide || declaredHeight > maxSide)
         return false;
-    const std::vector<uint8_t> mended = WithoutEmptyImageChunks(file);
+    std::vector<uint8_t> mended;
+    if (!ChunksFit(file, mended)) return false;
     if (!mended.empty()) file = mended;
     // This thread's own setting: the global one belongs to whoever set it last.
     stbi_set_flip_vertically_on_load_thread(1);

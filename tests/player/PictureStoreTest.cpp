@@ -263,6 +263,34 @@ TEST(PngCodecTest, RefusesDeclaredSidesBeyondItsLimitUnread) {
     EXPECT_FALSE(eng::PngCodec::Decode(std::vector<uint8_t>(huge.begin(), huge.end()), rgba, w, h));
 }
 
+// A chunk declaring more bytes than the file holds: stb set aside the declared length (2 GB) first.
+TEST(PngCodecTest, ChunksThatRunPastTheFileAreRefusedUnread) {
+    const std::string png = PngText(Solid(5, 3, 1, 2, 3));
+    const size_t idat = png.find("IDAT") - 4;
+    const auto withLength = [&](uint32_t length) {
+        std::string f = png;
+        for (int i = 0; i < 4; ++i) f[idat + static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+        return f;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        bool ok;
+    } cases[] = {
+        {"as written", png, true},
+        {"2 GB declared", withLength(0x7FFFFFF0u), false},
+        {"4 GB declared", withLength(0xFFFFFFFFu), false},
+        {"one byte too many", withLength(static_cast<uint32_t>(png.size() - idat - 12 + 1)), false},
+        {"cut inside a chunk header", png.substr(0, 40) + png.substr(png.size() - 8), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_EQ(eng::PngCodec::Decode(std::vector<uint8_t>(c.file.begin(), c.file.end()), rgba, w, h), c.ok)
+            << c.name;
+    }
+}
+
 // PNG allows empty IDAT chunks; the decoder once copied the first into a buffer it had not made.
 TEST(PngCodecTest, EmptyImageChunksReadAsTheSamePicture) {
     const PictureStore::Pixels p = Solid(5, 3, 10, 20, 30);

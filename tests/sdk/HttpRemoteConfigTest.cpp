@@ -228,6 +228,10 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
     EXPECT_EQ(HttpRemoteConfig::RetryAfterSeconds("Wed, 01 May 2024 12:05:00 GMT", now), 300.0);
     EXPECT_EQ(HttpRemoteConfig::RetryAfterSeconds("Wed, 01 May 2024 11:00:00 GMT", now), 0.0) << "a past date";
     EXPECT_EQ(HttpRemoteConfig::RetryAfterSeconds("99999999999999999999", now), 7 * 86400.0) << "capped";
+    // Years past the clock's range (2262) once overflowed its nanoseconds.
+    for (const char* far : {"Sun, 06 Nov 3988 08:49:37 GMT", "Fri, 31 Dec 9999 23:59:59 GMT"})
+        EXPECT_EQ(HttpRemoteConfig::RetryAfterSeconds(far, now), 7 * 86400.0) << far;
+    EXPECT_EQ(HttpRemoteConfig::RetryAfterSeconds("Thu, 01 Jan 1970 00:00:00 GMT", now), 0.0);
     for (const char* bad : {"", "-5", "1.5", "soon", "Wed, 01 May 2024 12:05:00 CET", "Wed, 01 Foo 2024 12:05:00 GMT"})
         EXPECT_FALSE(HttpRemoteConfig::RetryAfterSeconds(bad, now)) << bad;
 }
