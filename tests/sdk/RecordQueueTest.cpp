@@ -119,4 +119,32 @@ TEST(RecordQueue, OldestTakesWholeRecordsWithinTheBounds) {
     EXPECT_EQ(q.Count(), 3u);
 }
 
+TEST(RecordQueue, ALineThatIsNotAJsonObjectIsLeftOutRatherThanSent) {
+    sdktest::TempFolder folder;
+    folder.Write("q", "a\t{}\nb\tnot json\nc\t[1]\nd\t{\"x\":1}\n");
+    eng::LogCapture log;
+    RecordQueue q(folder.File("q"), {}, "Test");
+    EXPECT_EQ(Ids(q), (std::vector<std::string>{"a", "d"}));
+    EXPECT_TRUE(log.Contains("2 unreadable line(s) left out"));
+    EXPECT_EQ(sdktest::ReadText(folder.File("q")), "a\t{}\nd\t{\"x\":1}\n");
+}
+
+TEST(RecordQueue, TheFileIsRewrittenOnceMostOfItIsDone) {
+    sdktest::TempFolder folder;
+    const std::string file = folder.File("q");
+    RecordQueue q(file, {}, "Test");
+    const std::string text = "{\"pad\":\"" + std::string(90, 'p') + "\"}";
+    for (int i = 1; i <= 2000; ++i) q.Push("r" + std::to_string(i), text);
+    const size_t full = sdktest::ReadText(file).size();
+    q.DoneThrough(q.Oldest(1500, 1u << 30).back()->ordinal);
+    const std::string left = sdktest::ReadText(file);
+    EXPECT_LT(left.size(), full / 3) << "what was done is gone from the file";
+    EXPECT_EQ(left.substr(0, left.find('\t')), "r1501");
+    q.Push("r2001", text);
+    RecordQueue again(file, {}, "Test");
+    EXPECT_EQ(again.Count(), 501u);
+    EXPECT_EQ(Ids(again).front(), "r1501");
+    EXPECT_EQ(Ids(again).back(), "r2001");
+}
+
 } // namespace
