@@ -12,7 +12,7 @@ namespace eng {
 class QueueBackend {
 public:
     struct Entry {
-        std::string id; // non-empty, no tab or line break
+        std::string id;   // non-empty, no tab or line break
         std::string text; // no line break
     };
     struct Loaded {

@@ -169,15 +169,16 @@ TEST(StoredRecordQueue, OverTheBoundTheOldestGoWithOneLineAndStayGone) {
 TEST(StoredRecordQueue, ADamagedStoreIsLoggedAndSetAsideAndTheRestGoesOut) {
     auto state = std::make_shared<FakeStorageState>();
     state->items = {{"q.1", "a-1\t{\"kind\":\"event\"}"},
-                    {"q.2", "a-2\t{\"kind\":"},   // cut short
-                    {"q.3", "a-3\t[1,2]"},        // JSON, not a record
-                    {"q.4", "garbage"},           // no id
-                    {"q.zz", "a-9\t{}"},          // not one of the queue's keys
+                    {"q.2", "a-2\t{\"kind\":"}, // cut short
+                    {"q.3", "a-3\t[1,2]"},      // JSON, not a record
+                    {"q.4", "garbage"},         // no id
+                    {"q.zz", "a-9\t{}"},        // not one of the queue's keys
                     {"q.5", "a-5\t{\"kind\":\"event\"}"}};
     eng::LogCapture log;
     RecordQueue q(Backend(state), {}, "Analytics");
     EXPECT_EQ(Ids(q), (std::vector<std::string>{"a-1", "a-5"}));
-    EXPECT_TRUE(log.Contains("Analytics queue: fake storage \"q.<n>\": 4 unreadable line(s) left out; kept aside as q.corrupt-"))
+    EXPECT_TRUE(log.Contains(
+        "Analytics queue: fake storage \"q.<n>\": 4 unreadable line(s) left out; kept aside as q.corrupt-"))
         << (log.Lines().empty() ? "" : log.Lines().front());
     q.DoneThrough(q.Oldest(10, 1000).back()->ordinal);
     size_t kept = 0;

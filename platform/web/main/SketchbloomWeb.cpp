@@ -52,8 +52,9 @@ void UsePageCollectorUrl(sdk::DeploymentSettings& deployment) {
     if (sdk::HttpClient::IsAbsoluteHttpUrl(url) || sdk::HttpClient::IsRelativeUrl(url))
         deployment.analytics.collectorUrl = url;
     else
-        eng::Log::Error("Module.sbCollectorUrl must be an http:// or https:// URL, or a path on the page's own site (it "
-                        "is \"" + sdk::HttpClient::LoggedUrl(url) + "\"); it is not used");
+        eng::Log::Error("Module.sbCollectorUrl must be an http:// or https:// URL, or a path on the page's own site "
+                        "(it is \"" +
+                        sdk::HttpClient::LoggedUrl(url) + "\"); it is not used");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/store/KeyValueStorage.h"
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,8 +12,8 @@ namespace storetest {
 // new backend over the same map), with the browser's refusals on request.
 struct FakeStorageState {
     std::map<std::string, std::string> items;
-    size_t capacity = SIZE_MAX; // characters of keys and values, as a browser counts its quota
-    bool heldBack = false;      // another tab has the game
+    size_t capacity = SIZE_MAX;       // characters of keys and values, as a browser counts its quota
+    bool heldBack = false;            // another tab has the game
     std::set<std::string> unreadable; // keys whose reads fail
     int sets = 0;
 

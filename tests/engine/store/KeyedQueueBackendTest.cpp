@@ -73,7 +73,8 @@ TEST(KeyedQueueBackend, DamagedEntriesAreSetAsideTogetherAndNotReadAgain) {
         state->items = {{"q.1", "r1\t{}"}, {c.key, c.value}, {"q.3", "r3\t{}"}, {"other", "x"}};
         if (c.unreadableRead) state->unreadable.insert(c.key);
         auto q = Open(state);
-        const auto loaded = q->Load([](const QueueBackend::Entry& e) { return !e.text.empty() && e.text.front() == '{'; });
+        const auto loaded =
+            q->Load([](const QueueBackend::Entry& e) { return !e.text.empty() && e.text.front() == '{'; });
         EXPECT_EQ(Ids(loaded), (std::vector<std::string>{"r1", "r3"})) << "the rest is delivered all the same";
         EXPECT_EQ(loaded.unreadable, 1u);
         ASSERT_EQ(loaded.keptAside.rfind("q.corrupt-", 0), 0u) << loaded.keptAside;
