@@ -919,7 +919,7 @@ async function queueAcrossReload(browser, url, shots, logs) {
     await a.player.waitFor('the collector to have every kept record', () => {
       const got = new Set(stub.accepted.map((r) => r.record_id));
       return before.every((q) => got.has(q.id));
-    }, 60);
+    }, 90); // the page's wait after failures grows to 64 s
     await a.page.waitForFunction(() => !Object.keys(localStorage).some((k) => /^sketchbloom\.queue\.\d+$/.test(k)),
       null, { timeout: 30000 });
     const count = {};
