@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
@@ -65,7 +66,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsComponentDying(c.get())) return t;
+            if (auto* t = As<T>(c.get()); t && !IsComponentDying(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -80,7 +81,7 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (const auto& c : components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsComponentDying(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !IsComponentDying(c.get())) out.push_back(t);
         for (const auto& ch : children) ch->GetComponentsInChildren<T>(out, includeInactive);
     }
     size_t ComponentCount() const { return components.size(); }
@@ -90,6 +91,13 @@ private:
     friend class Engine;
     friend class Component;
 
+    // dynamic_cast<T*>, with a component of exactly T found by its type alone
+    // (no walk up the hierarchy, no name compares).
+    template <class T, class C>
+    static T* As(C* c) {
+        if (&typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+        return dynamic_cast<T*>(c);
+    }
     void Attach(std::unique_ptr<Component> c);
     static bool IsComponentDying(const Component* c);
     void PropagateActivation(bool nowActive);

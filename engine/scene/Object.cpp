@@ -13,7 +13,8 @@ struct Registry {
     std::vector<uint32_t> freeList;
     size_t live = 0;
 };
-Registry& Reg() {
+// Inlined: every handle lookup comes through here.
+[[gnu::always_inline]] inline Registry& Reg() {
     static Registry r;
     return r;
 }
