@@ -30,7 +30,7 @@ void SubOutline::Initialize() {
     if (eng::LineRenderer* line = lineRenderer.Get()) {
         line->SetLoop(false);
         line->SetWidth(radius, radius);
-        line->SetPositions(positions);
+        line->SetPositions(std::move(positions));
         // Back from the drawn strokes' material to the own copy, if it had one.
         if (material && !lineMaterialGiven && line->GetSharedMaterial() != material) line->SetSharedMaterial(material);
         if (line->GetMaterial()) material = line->GetSharedMaterial();

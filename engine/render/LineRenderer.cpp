@@ -11,6 +11,11 @@ void LineRenderer::SetPositions(std::span<const Vec3> p) {
     dirty = true;
 }
 
+void LineRenderer::SetPositions(std::vector<Vec3>&& p) {
+    positions = std::move(p);
+    dirty = true;
+}
+
 const Mesh* LineRenderer::DrawMesh() {
     if (dirty) Rebuild();
     return positions.size() >= 2 ? &ribbon : nullptr;

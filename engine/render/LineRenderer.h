@@ -18,6 +18,8 @@ public:
     bool useWorldSpace = true;
 
     void SetPositions(std::span<const Vec3> p);
+    // The same, taking the vector's storage instead of copying it.
+    void SetPositions(std::vector<Vec3>&& p);
     const std::vector<Vec3>& Positions() const { return positions; }
     size_t PositionCount() const { return positions.size(); }
 
