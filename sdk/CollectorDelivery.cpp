@@ -2,7 +2,6 @@
 #include "engine/app/MainThreadQueue.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
-#include "engine/store/FileQueueBackend.h"
 #include "sdk/HttpRemoteConfig.h"
 #include "sdk/Scheduler.h"
 #include "sdk/WallClock.h"
@@ -28,7 +27,7 @@ std::string SecondsText(double s) {
 CollectorDelivery::CollectorDelivery(Options o, std::shared_ptr<HttpClient> c)
     : options(std::move(o)), client(std::move(c)),
       queue(options.queueBackend ? options.queueBackend()
-                                 : std::make_unique<eng::FileQueueBackend>(options.queueFile, options.name + " queue"),
+                                 : RecordQueue::InFile(options.queueFile, options.limits, options.name),
             options.limits, options.name) {
     // What an earlier run left goes out with the first record of this one: the services
     // start before the engine, whose frames carry the timers.

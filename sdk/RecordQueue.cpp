@@ -8,10 +8,13 @@ namespace sdk {
 
 // A file holds at most the queued lines, their ids and the done lines not yet
 // compacted away: reading more than twice that (the newest part) is enough.
+std::unique_ptr<eng::QueueBackend> RecordQueue::InFile(std::string file, Limits l, const std::string& n) {
+    return std::make_unique<eng::FileQueueBackend>(std::move(file), n + " queue",
+                                                   2 * (l.maxBytes + l.maxRecords * 64) + 64 * 1024);
+}
+
 RecordQueue::RecordQueue(std::string file, Limits l, std::string n)
-    : RecordQueue(std::make_unique<eng::FileQueueBackend>(std::move(file), n + " queue",
-                                                          2 * (l.maxBytes + l.maxRecords * 64) + 64 * 1024),
-                  l, n) {}
+    : RecordQueue(InFile(std::move(file), l, n), l, n) {}
 
 RecordQueue::RecordQueue(std::unique_ptr<eng::QueueBackend> b, Limits l, std::string n)
     : backend(std::move(b)), limits(l), name(std::move(n)) {

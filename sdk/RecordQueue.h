@@ -31,6 +31,8 @@ public:
     // Kept in a file (see eng::FileQueueBackend). name says whose queue it is in log lines ("Analytics").
     RecordQueue(std::string file, Limits limits, std::string name);
     RecordQueue(std::unique_ptr<eng::QueueBackend> backend, Limits limits, std::string name);
+    // The file backend the first constructor uses, reading no more than these limits can hold.
+    static std::unique_ptr<eng::QueueBackend> InFile(std::string file, Limits limits, const std::string& name);
     ~RecordQueue();
     RecordQueue(const RecordQueue&) = delete;
     RecordQueue& operator=(const RecordQueue&) = delete;
