@@ -57,7 +57,10 @@ TEST(RecordQueue, DamagedFilesAreReadWithinTheirBounds) {
         std::vector<std::string> ids;
         const char* logged;
     } cases[] = {
-        {"far longer than the limits allow", huge, {3, 100}, {"r99998", "r99999", "r100000"},
+        {"far longer than the limits allow",
+         huge,
+         {3, 100},
+         {"r99998", "r99999", "r100000"},
          "only its last 66120 bytes are read"},
         {"a FIFO", "", {}, {}, "is not a regular file; a new queue replaces it"},
     };
