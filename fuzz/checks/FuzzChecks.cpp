@@ -361,6 +361,7 @@ std::string FuzzChecks::LevelTemplate(std::string_view input) {
     if (!r.ok()) {
         if (r.level) return "a template came with an error";
         if (r.error.rfind("fuzz.json: ", 0) != 0) return "an error that does not name the file: " + r.error;
+        if (r.error.find('\n') != std::string::npos) return "an error that spans lines: " + r.error;
         return {};
     }
     if (!r.level) return "no template and no error";

@@ -1,4 +1,5 @@
 #include "game/level/JsonText.h"
+#include <algorithm>
 
 using nlohmann::json;
 
@@ -77,4 +78,12 @@ std::string JsonText::Describe(const json& value, size_t maxChars) {
         s += "...";
     }
     return s;
+}
+
+std::string JsonText::Key(std::string_view key, size_t maxChars) {
+    const bool plain = key.size() <= maxChars && std::all_of(key.begin(), key.end(), [](char c) {
+                           const auto u = static_cast<unsigned char>(c);
+                           return u >= 0x20 && u < 0x7F && c != '"';
+                       });
+    return plain ? std::string(key) : Describe(nlohmann::json(std::string(key)), maxChars);
 }

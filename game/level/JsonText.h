@@ -18,4 +18,8 @@ public:
     // At most maxChars characters of the value as JSON ("..." when cut),
     // whatever the value's size or depth; bytes that are not UTF-8 are replaced.
     static std::string Describe(const nlohmann::json& value, size_t maxChars = 60);
+    // A key of the file for a message: as written when it is short plain text,
+    // else quoted and cut as Describe does, so that no key breaks a message
+    // into lines (each fault is one line) or fills it.
+    static std::string Key(std::string_view key, size_t maxChars = 60);
 };

@@ -47,7 +47,8 @@ LevelCatalogueReader::Result LevelCatalogueReader::ReadFile(const std::string& p
         return r;
     }
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "format" && it.key() != "levels") AddError(r.error, path + ": " + it.key() + ": unknown field");
+        if (it.key() != "format" && it.key() != "levels")
+            AddError(r.error, path + ": " + JsonText::Key(it.key()) + ": unknown field");
     if (root.contains("format") && !(root["format"].is_number_integer() && root["format"].get<int64_t>() == 1)) {
         AddError(r.error, path + ": format: expected 1, got " + Describe(root["format"]));
         return r; // a catalogue of another format may mean anything by its list

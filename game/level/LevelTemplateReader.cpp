@@ -96,7 +96,7 @@ void CheckKeys(const json& obj, const std::string& path, std::initializer_list<s
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         bool found = false;
         for (std::string_view k : known) found = found || it.key() == k;
-        if (!found) Fail(Join(path, it.key()), "unknown field");
+        if (!found) Fail(Join(path, JsonText::Key(it.key())), "unknown field");
     }
 }
 
@@ -191,7 +191,8 @@ public:
         if (root.contains("credit")) {
             const json& c = RequireObject(root["credit"], "credit");
             CheckKeys(c, "credit", {"title", "author", "source", "license"});
-            for (auto it = c.begin(); it != c.end(); ++it) ReadString(it.value(), Join("credit", it.key()));
+            for (auto it = c.begin(); it != c.end(); ++it)
+                ReadString(it.value(), Join("credit", JsonText::Key(it.key())));
         }
         if (root.contains("icon")) data->icon = LoadSprite(root["icon"], "icon", 100.0f, {0.5f, 0.5f});
         if (root.contains("useColorBound")) data->useColorBound = ReadBool(root["useColorBound"], "useColorBound");

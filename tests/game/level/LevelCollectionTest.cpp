@@ -120,10 +120,12 @@ TEST_F(CatalogueTest, EveryFaultIsReportedAndTheGoodLevelsPlayInOrder) {
 struct CatalogueFault {
     const char* text;
     const char* message; // after "<path>: "
+    size_t levels = 0;   // that still play
 };
 
 TEST_F(CatalogueTest, MalformedCatalogues) {
     const std::string deep = R"({"levels": )" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    const std::string hugeKey = "{\"" + std::string(100000, 'k') + R"(": 1, "levels": ["a.json"]})";
     const CatalogueFault faults[] = {
         {R"({"levels": []})", "levels: expected an array of at least one level file, got []"},
         {R"({"level": ["a.json"]})", "level: unknown field\n<path>: levels: missing"},
@@ -132,6 +134,9 @@ TEST_F(CatalogueTest, MalformedCatalogues) {
         {"{", "not valid JSON at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
               "expected string literal"},
         {deep.c_str(), "values nest deeper than 64 levels"},
+        // A key never breaks the one-line-per-fault report nor fills it.
+        {R"({"a\nb: forged line": 1, "levels": ["a.json"]})", "\"a\\nb: forged line\": unknown field", 1},
+        {hugeKey.c_str(), "\"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...: unknown field", 1},
     };
     Write("a.json", Level("A"));
     for (const CatalogueFault& f : faults) {
@@ -139,8 +144,8 @@ TEST_F(CatalogueTest, MalformedCatalogues) {
         LevelCatalogueReader::Result r = LevelCatalogueReader::ReadFile(path);
         std::string expected = path + ": " + f.message;
         for (size_t at; (at = expected.find("<path>")) != std::string::npos;) expected.replace(at, 6, path);
-        EXPECT_EQ(r.error, expected) << f.text;
-        EXPECT_TRUE(r.collection.levelTemplates.empty());
+        EXPECT_EQ(r.error, expected) << std::string(f.text).substr(0, 80);
+        EXPECT_EQ(r.collection.levelTemplates.size(), f.levels);
     }
 }
 

@@ -288,6 +288,8 @@ const MalformedCase kMalformedCases[] = {
      "content/levels/apple.json: objects[1].spline.point: unknown field"},
     {"UnknownTopLevelField", Level(R"("outlineSplines": ["line"], "useColourBound": true,)", ""),
      "content/levels/apple.json: useColourBound: unknown field"},
+    {"KeyWithALineBreak", Level(R"("outlineSplines": ["line"], "x\ny": true,)", ""),
+     "content/levels/apple.json: \"x\\ny\": unknown field"},
     {"BadHexColour",
      Level(kOk, R"(, {"name": "a", "spline": {"points": [[0, 0], [1, 0]]}, "colorAreaPoints": {"colorB": "#12345g"}})"),
      "content/levels/apple.json: objects[1].colorAreaPoints.colorB: expected a colour \"#rrggbb\", \"#rrggbbaa\" or "
