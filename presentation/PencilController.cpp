@@ -37,6 +37,23 @@ bool PencilController::KnowLean() {
     if (!b || !viewCamera || bodyLength <= 0.0f) return false;
     authoredLean = leanTarget = leanNow = BodyTurn(*b);
     leanKnown = true;
+    // The authored lean and its mirror first, then turned a little further at a time either way.
+    constexpr float kStep = 15.0f;
+    auto wrap = [](float lean) { return lean > 180.0f ? lean - 360.0f : lean <= -180.0f ? lean + 360.0f : lean; };
+    leanChoiceCount = 0;
+    auto add = [&](float lean) {
+        for (int i = 0; i < leanChoiceCount; ++i)
+            if (std::abs(leanChoices[static_cast<size_t>(i)] - lean) < 0.01f) return;
+        leanChoices[static_cast<size_t>(leanChoiceCount++)] = lean;
+    };
+    const float away = authoredLean > 0.0f ? 1.0f : -1.0f;
+    for (int k = 0; k <= kLeanTurns; ++k) {
+        for (const float turn : {away * kStep * static_cast<float>(k), -away * kStep * static_cast<float>(k)}) {
+            const float lean = wrap(authoredLean + turn);
+            add(lean);
+            add(wrap(-lean));
+        }
+    }
     return true;
 }
 
@@ -95,25 +112,8 @@ void PencilController::ChooseLean(Vec2 point, float liftBy) {
     // so a tip that wanders along the edge does not make the pencil swing to and fro.
     constexpr float kKeepMargin = 0.0f, kBackMargin = kTurnBackRoom;
     if (!KnowLean()) return;
-    // The authored lean and its mirror first, then turned a little further at a time either way.
-    constexpr float kStep = 15.0f;
-    constexpr int kTurns = 12, kCount = 2 + 4 * (kTurns - 1) + 2;
-    auto wrap = [](float lean) { return lean > 180.0f ? lean - 360.0f : lean <= -180.0f ? lean + 360.0f : lean; };
-    float leans[kCount];
-    int count = 0;
-    auto add = [&](float lean) {
-        for (int i = 0; i < count; ++i)
-            if (std::abs(leans[i] - lean) < 0.01f) return;
-        leans[count++] = lean;
-    };
-    const float away = authoredLean > 0.0f ? 1.0f : -1.0f;
-    for (int k = 0; k <= kTurns; ++k) {
-        for (const float turn : {away * kStep * static_cast<float>(k), -away * kStep * static_cast<float>(k)}) {
-            const float lean = wrap(authoredLean + turn);
-            add(lean);
-            add(wrap(-lean));
-        }
-    }
+    const float* leans = leanChoices.data();
+    const int count = leanChoiceCount;
     int current = count;
     for (int i = 0; i < count; ++i)
         if (leans[i] == leanTarget) {

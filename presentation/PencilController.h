@@ -5,6 +5,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
 #include "presentation/DrawMode.h"
+#include <array>
 
 namespace eng {
 class AudioSource;
@@ -102,6 +103,10 @@ private:
     eng::Vec2 startPoint{};
     float startLift = 0.0f;
     bool leanKnown = false;
+    // The leans tried, in order of preference, made once the authored lean is known.
+    static constexpr int kLeanTurns = 12;
+    std::array<float, 4 * kLeanTurns + 4> leanChoices{};
+    int leanChoiceCount = 0;
     float authoredLean = 0.0f;
     float leanTarget = 0.0f;
     float leanNow = 0.0f;
