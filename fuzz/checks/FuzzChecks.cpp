@@ -32,6 +32,7 @@
 #include "sdk/Scheduler.h"
 #include "sdk/Services.h"
 #include "tests/area/TriangulateReference.h"
+#include "tools/svgimport/SvgDocument.h"
 #include "services/RemoteConfigControl.h"
 #include <algorithm>
 #include <cctype>
@@ -596,6 +597,24 @@ std::string FuzzChecks::CollectorReply(std::string_view input) {
     return problem;
 }
 
+std::string FuzzChecks::SvgDrawing(std::string_view input) {
+    SvgDocument doc;
+    std::string error;
+    if (!SvgDocument::Parse(std::string(input), doc, error)) {
+        if (error.empty()) return "a refused drawing without a reason";
+        if (!doc.shapes.empty()) return "shapes from a refused drawing";
+        return {};
+    }
+    for (const SvgDocument::Shape& shape : doc.shapes) {
+        if (!std::isfinite(shape.strokeWidth)) return "a stroke width that is not finite";
+        for (const SvgSubpath& sub : shape.subpaths)
+            for (const SvgSubpath::Segment& g : sub.segments)
+                for (const Vec2 p : {g.p0, g.c1, g.c2, g.p3})
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "a point that is not finite";
+    }
+    return {};
+}
+
 std::string FuzzChecks::TriangulateRing(std::string_view input) {
     const std::vector<Vec2> ring = PointsFrom(input, 512);
     std::vector<int32_t> indices{-7, -7, -7};
@@ -662,6 +681,7 @@ std::span<const FuzzChecks::Target> FuzzChecks::Targets() {
         {"picture", &FuzzChecks::PictureFile},
         {"catalogue", &FuzzChecks::CatalogueText},
         {"collector_reply", &FuzzChecks::CollectorReply},
+        {"svg", &FuzzChecks::SvgDrawing},
         {"triangulate", &FuzzChecks::TriangulateRing},
         {"simplify", &FuzzChecks::SimplifyLine},
     };

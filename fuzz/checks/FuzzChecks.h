@@ -36,6 +36,8 @@ public:
     // A peer's HTTP answer (status, headers, body) to the analytics delivery
     // and to the remote values fetch.
     static std::string CollectorReply(std::string_view input);
+    // A drawing handed to the SVG importer.
+    static std::string SvgDrawing(std::string_view input);
     // The bytes as float pairs: a ring for the triangulation.
     static std::string TriangulateRing(std::string_view input);
     // A tolerance and float pairs: a line and a ring for the simplification.

@@ -1,6 +1,7 @@
 #include "tools/svgimport/SvgStyle.h"
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -149,7 +150,8 @@ SvgStyle SvgStyle::Child(const std::map<std::string, std::string>& p) const {
         else if (key == "stroke-width") {
             char* end = nullptr;
             const float w = std::strtof(value.c_str(), &end);
-            if (end != value.c_str() && w >= 0) s.strokeWidth = w;
+            // 1e400 reads as infinity: no width.
+            if (end != value.c_str() && w >= 0 && std::isfinite(w) && w <= 1e30f) s.strokeWidth = w;
         } else if (key == "fill-rule") s.evenOdd = Lower(Trim(value)) == "evenodd";
         else if (key == "fill-opacity") s.fillOpacity = Opacity(value, s.fillOpacity);
         else if (key == "stroke-opacity") s.strokeOpacity = Opacity(value, s.strokeOpacity);

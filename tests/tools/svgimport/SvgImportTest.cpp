@@ -295,6 +295,20 @@ TEST(SvgDocumentLimits, UseOfUseThatExplodesIsRefused) {
     }
 }
 
+TEST(SvgStyles, AStrokeWidthPastAFloatKeepsTheInheritedOne) {
+    for (const char* width : {"1e400", "5555555555555555555555555555555555555555", "-3", "inf", "nan"}) {
+        SvgDocument doc;
+        std::string error;
+        ASSERT_TRUE(SvgDocument::Parse(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g stroke="#000" )"
+                                                   R"(stroke-width="2"><path d="M0 0 L10 0" stroke-width=")") +
+                                           width + R"("/></g></svg>)",
+                                       doc, error))
+            << error;
+        ASSERT_EQ(doc.shapes.size(), 1u) << width;
+        EXPECT_EQ(doc.shapes[0].strokeWidth, 2.0f) << width;
+    }
+}
+
 TEST(SvgStyles, CascadeAndPaints) {
     SvgDocument doc;
     std::string error;
