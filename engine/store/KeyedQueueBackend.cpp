@@ -1,22 +1,13 @@
 #include "engine/store/KeyedQueueBackend.h"
 #include "engine/core/Log.h"
+#include "engine/store/UtcStamp.h"
 #include <algorithm>
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 namespace eng {
 
 namespace {
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
 
 // A key suffix the queue itself writes: a decimal number from 1, no leading zero.
 bool EntryNumber(const std::string& suffix, uint64_t& n) {

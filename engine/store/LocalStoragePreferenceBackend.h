@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/store/BrowserKeyValueStorage.h"
 #include "engine/store/PreferenceBackend.h"
 #include <string>
 
@@ -24,6 +25,7 @@ public:
 
 private:
     std::string key;
+    BrowserKeyValueStorage storage;
     bool heldBack = false;
 };
 

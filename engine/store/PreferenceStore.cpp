@@ -1,11 +1,11 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/core/Log.h"
 #include "engine/store/FilePreferenceBackend.h"
+#include "engine/store/UtcStamp.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -119,15 +119,6 @@ bool IntFromJson(const nlohmann::json& j, int& out) {
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
     out = static_cast<int>(v);
     return true;
-}
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    return stamp;
 }
 
 // The raw members of a JSON object in text that is already known to be valid
