@@ -93,8 +93,8 @@ void FirstLevelHint::Place() {
     // Under the tip (the body leans up and away), with the hand at the bubble's
     // left end pointing up at it; else above the tip; else under or over the
     // outline or area, so the bubble never hides what is to be drawn.
-    const Vec2 tries[] = {place(tip.y - half.y - kGap), place(tip.y + half.y + kGap),
-                          place(drawn.lo.y - half.y - kGap), place(drawn.hi.y + half.y + kGap)};
+    const Vec2 tries[] = {place(tip.y - half.y - kGap), place(tip.y + half.y + kGap), place(drawn.lo.y - half.y - kGap),
+                          place(drawn.hi.y + half.y + kGap)};
     Vec2 at = tries[2];
     for (const Vec2 t : tries) {
         if (clear(t)) {

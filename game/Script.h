@@ -195,6 +195,6 @@ private:
     int _currentColorAreaIndex = 0;
     // Each colourable area's entry in colorAreaBounds, which decor areas share.
     std::vector<size_t> colorAreaBoundIndices;
-    size_t areasPrepared = 0; // areas of this level looked at by PrepareNextAreaTriangles
+    size_t areasPrepared = 0;    // areas of this level looked at by PrepareNextAreaTriangles
     bool touchOnControl = false; // the present colour-mode touch came down on a control
 };

@@ -152,7 +152,8 @@ bool ScriptedPlayer::TraceCurrentOutline() {
     // Hold the finger down anywhere clear of the controls until the pencil
     // reaches the end, then lift at once so it is still close to it.
     harness.TouchDown(kFinger, RestPoint());
-    const bool traced = Wait([outline] { return !outline || outline->IsCompleted(); }, 60.0f, "the outline to be traced");
+    const bool traced =
+        Wait([outline] { return !outline || outline->IsCompleted(); }, 60.0f, "the outline to be traced");
     harness.TouchUp(kFinger);
     Step();
     if (!traced) return false;

@@ -24,9 +24,12 @@ struct StormCase {
 };
 
 const StormCase kStorms[] = {
-    {"one finger tracing", 1, 1, 0.0f, false}, {"five fingers tracing", 2, 5, 0.0f, false},
-    {"wild tracing", 3, 3, 0.3f, false},       {"one finger painting", 4, 1, 0.0f, true},
-    {"five fingers painting", 5, 5, 0.0f, true}, {"wild painting", 6, 3, 0.3f, true},
+    {"one finger tracing", 1, 1, 0.0f, false},
+    {"five fingers tracing", 2, 5, 0.0f, false},
+    {"wild tracing", 3, 3, 0.3f, false},
+    {"one finger painting", 4, 1, 0.0f, true},
+    {"five fingers painting", 5, 5, 0.0f, true},
+    {"wild painting", 6, 3, 0.3f, true},
     {"wild painting in the colour bound", 7, 3, 0.3f, true, true},
 };
 

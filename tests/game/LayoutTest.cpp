@@ -206,7 +206,8 @@ protected:
     }
     ::testing::AssertionResult ClearOfTopButtons(const eng::Rect& r, const std::vector<eng::Rect>& buttons) {
         for (const eng::Rect& b : buttons)
-            if (Overlap(r, b)) return ::testing::AssertionFailure() << Describe(r) << " over a button at " << Describe(b);
+            if (Overlap(r, b))
+                return ::testing::AssertionFailure() << Describe(r) << " over a button at " << Describe(b);
         return ::testing::AssertionSuccess();
     }
 };
@@ -243,12 +244,13 @@ TEST_P(StartLayoutTest, TheFirstHintsLieClearOfWhatIsDrawnThePencilAndTheTopButt
     const auto& rs = harness->GetEngine().GetSystem<eng::RenderSystem>();
     auto check = [&](FirstLevelHint::Hint which, const char* drawn) {
         SCOPED_TRACE(drawn);
-        ASSERT_TRUE(harness->RunUntil([&] { return Settled() && hint.Shown() == which && hint.group->alpha >= 1.0f; },
-                                      3.0f));
+        ASSERT_TRUE(
+            harness->RunUntil([&] { return Settled() && hint.Shown() == which && hint.group->alpha >= 1.0f; }, 3.0f));
         const eng::Rect bubble = hint.bubble->GetScreenRect();
         const eng::Rect bound = BoundRect(Camera(), Controller().CurrentBound());
         EXPECT_FALSE(Overlap(bubble, bound)) << Describe(bubble) << " over the " << drawn << " " << Describe(bound);
-        EXPECT_FALSE(Overlap(bubble, PencilRect())) << Describe(bubble) << " over the pencil " << Describe(PencilRect());
+        EXPECT_FALSE(Overlap(bubble, PencilRect()))
+            << Describe(bubble) << " over the pencil " << Describe(PencilRect());
         EXPECT_TRUE(ClearOfTopButtons(bubble, TopButtons()));
         EXPECT_TRUE(bubble.x >= 0.0f && bubble.y >= 0.0f && bubble.x + bubble.width <= rs.ScreenWidth() &&
                     bubble.y + bubble.height <= rs.ScreenHeight())

@@ -242,9 +242,9 @@ struct MapCase {
 // k / steps. Bit for bit, on chains and densities on both sides of any shortcut.
 TEST_F(SplineTest, SamplesAreTheTransformedControlPolygonsCurveBitForBit) {
     const MapCase cases[] = {
-        {"a root spline", 0, 20, false},     {"under two parents", 2, 7, true}, {"seven deep", 7, 20, true},
-        {"seventeen deep", 17, 5, false},    {"one step", 3, 1, false},         {"no steps", 1, 0, true},
-        {"seventy steps", 2, 70, true},      {"sixty-four steps", 1, 64, false},
+        {"a root spline", 0, 20, false},  {"under two parents", 2, 7, true},  {"seven deep", 7, 20, true},
+        {"seventeen deep", 17, 5, false}, {"one step", 3, 1, false},          {"no steps", 1, 0, true},
+        {"seventy steps", 2, 70, true},   {"sixty-four steps", 1, 64, false},
     };
     const std::vector<SplinePoint> pts = {Point({0, 0}, SplinePointKind::Smooth, {2, 3}),
                                           Point({10, 1}, SplinePointKind::Corner, {1, -4}, {-3, 2}),
@@ -255,7 +255,8 @@ TEST_F(SplineTest, SamplesAreTheTransformedControlPolygonsCurveBitForBit) {
         GameObject* parent = nullptr;
         for (int i = 0; i < c.depth; ++i) {
             parent = GameObject::Create("level", parent);
-            parent->transform.localPosition = {0.37f * static_cast<float>(i) - 1.1f, 0.9f - 0.23f * static_cast<float>(i), 0};
+            parent->transform.localPosition = {0.37f * static_cast<float>(i) - 1.1f,
+                                               0.9f - 0.23f * static_cast<float>(i), 0};
             parent->transform.localRotation = Quaternion::FromZ(13.0f * static_cast<float>(i) - 40.0f);
             parent->transform.localScale = {1.0f + 0.07f * static_cast<float>(i), 0.96f, 1};
         }
