@@ -42,8 +42,8 @@ TEST_F(AnalyticsDeliveryTest, EventsAndRevenueReachTheCollectorInsteadOfTheFiles
     bool closed = false;
     AdsUtility::ShowInterstitial("next_level", [&] { closed = true; });
     RunSeconds(40.0);
-    // The last POSTs come in real time.
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    // The last POSTs come in real time: room for a slow (sanitised, two-core) machine; done ends it early.
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end) {
         Step();
         std::this_thread::sleep_for(1ms);
