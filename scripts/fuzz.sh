@@ -3,7 +3,8 @@
 # each for a while, seeded from fuzz/corpus/<target>. New inputs collect in the
 # build folder's corpus; a crash is saved there and makes the script fail.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# Targets: store player_record remote_values deployment level triangulate simplify
+# Targets: store player_record remote_values deployment level picture catalogue
+# collector_reply svg triangulate simplify
 # SB_FUZZ_BUILD=<folder> builds elsewhere than build/fuzz; SB_FUZZ_JOBS runs
 # that many targets at once (default 4).
 set -euo pipefail
@@ -13,7 +14,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(store player_record remote_values deployment level triangulate simplify)
+  targets=(store player_record remote_values deployment level picture catalogue collector_reply svg triangulate simplify)
 fi
 build=${SB_FUZZ_BUILD:-$root/build/fuzz}
 jobs=${SB_FUZZ_JOBS:-4}
