@@ -94,27 +94,28 @@ void CollectorDelivery::Flush(double maxSeconds) {
                        " record(s) stay queued for the next start");
 }
 
-// One line when delivery stops for a reason and one when it goes on again; true while it holds.
-bool CollectorDelivery::HoldBack(bool hold, bool& held, const char* why, const char* again) {
-    if (hold) {
-        if (!held)
-            eng::Log::Info(options.name + " delivery: " + why + " (" + std::to_string(queue.Count()) +
-                           " record(s) kept)");
-        held = true;
-        Schedule(kOfflinePollSeconds);
-        return true;
-    }
-    if (held) eng::Log::Info(options.name + " delivery: " + again);
-    held = false;
-    return false;
-}
-
 void CollectorDelivery::Send() {
     if (inFlight || queue.Count() == 0) return;
-    if (HoldBack(options.online && !options.online(), paused, "paused while offline", "online again")) return;
-    if (HoldBack(options.mayDeliver && !options.mayDeliver(), yielding, "another instance delivers",
-                 "this instance delivers again"))
+    if (options.online && !options.online()) {
+        if (!paused)
+            eng::Log::Info(options.name + " delivery: paused while offline (" + std::to_string(queue.Count()) +
+                           " record(s) kept)");
+        paused = true;
+        Schedule(kOfflinePollSeconds);
         return;
+    }
+    if (paused) eng::Log::Info(options.name + " delivery: online again");
+    paused = false;
+    if (options.mayDeliver && !options.mayDeliver()) {
+        if (!yielding)
+            eng::Log::Info(options.name + " delivery: another instance delivers (" + std::to_string(queue.Count()) +
+                           " record(s) kept)");
+        yielding = true;
+        Schedule(kOfflinePollSeconds);
+        return;
+    }
+    if (yielding) eng::Log::Info(options.name + " delivery: this instance delivers again");
+    yielding = false;
     const auto batch = queue.Oldest(options.batchRecords, options.batchBytes);
     HttpRequest request;
     request.method = "POST";

@@ -65,7 +65,6 @@ public:
 private:
     void Schedule(double seconds);
     void Send();
-    bool HoldBack(bool hold, bool& held, const char* why, const char* again);
     void Answer(uint64_t through, size_t count, const HttpResponse& response);
 
     Options options;

@@ -630,16 +630,18 @@ int GlRenderBackend::OpenArena(size_t vertexCount, size_t indexCount) {
     f.GenVertexArrays(1, &arena.vao);
     f.GenBuffers(4, arena.buffers);
     BindVertexArray(arena.vao);
-    // Positions, uvs and colours each in their own buffer, attribute n in buffer n.
-    auto attribute = [&](GLuint n, GLint floats, size_t stride) {
-        f.BindBuffer(ARRAY_BUFFER, arena.buffers[n]);
-        f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * stride), nullptr, STATIC_DRAW);
-        f.VertexAttribPointer(n, floats, FLOAT, kFalse, static_cast<GLsizei>(stride), nullptr);
-        f.EnableVertexAttribArray(n);
-    };
-    attribute(0, 3, sizeof(Vec3));
-    attribute(1, 2, sizeof(Vec2));
-    attribute(2, 4, sizeof(Color));
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[0]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Vec3)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(0, 3, FLOAT, kFalse, sizeof(Vec3), nullptr);
+    f.EnableVertexAttribArray(0);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[1]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Vec2)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(1, 2, FLOAT, kFalse, sizeof(Vec2), nullptr);
+    f.EnableVertexAttribArray(1);
+    f.BindBuffer(ARRAY_BUFFER, arena.buffers[2]);
+    f.BufferData(ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaVertices * sizeof(Color)), nullptr, STATIC_DRAW);
+    f.VertexAttribPointer(2, 4, FLOAT, kFalse, sizeof(Color), nullptr);
+    f.EnableVertexAttribArray(2);
     f.BindBuffer(ELEMENT_ARRAY_BUFFER, arena.buffers[3]);
     f.BufferData(ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kArenaIndices * sizeof(uint32_t)), nullptr, STATIC_DRAW);
     openArena = static_cast<int>(slot);
